@@ -1,0 +1,546 @@
+#include "DataSet.h"
+
+#include "Database.h"
+#include "Exception.h"
+#include "FbInternal.h"
+#include "SqlText.h"
+#include "Statement.h"
+#include "Transaction.h"
+
+namespace db {
+
+DataSet::DataSet(QObject *parent) : QObject(parent) {}
+
+DataSet::~DataSet()
+{
+    if (m_registered)
+        m_registered->removeDataSet(this);
+    if (m_database)
+        m_database->impl()->dataSets.removeAll(this);
+}
+
+void DataSet::checkInactive(const char *what) const
+{
+    if (active())
+        throw DatabaseError(QStringLiteral("%1: cannot %2 while the dataset is open.")
+                                .arg(objectName(), QLatin1String(what)));
+}
+
+void DataSet::checkActive() const
+{
+    if (!active())
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+}
+
+void DataSet::setDatabase(Database *database)
+{
+    if (m_database == database)
+        return;
+    checkInactive("change the database");
+    if (m_database)
+        m_database->impl()->dataSets.removeAll(this);
+    m_database = database;
+    if (database)
+        database->impl()->dataSets.append(this);
+}
+
+Database *DataSet::database() const { return m_database; }
+
+Transaction *DataSet::transaction() const
+{
+    if (m_transaction)
+        return m_transaction;
+    return m_database ? m_database->defaultTransaction() : nullptr;
+}
+
+void DataSet::setTransaction(Transaction *transaction)
+{
+    if (m_transaction == transaction)
+        return;
+    checkInactive("change the transaction");
+    m_transaction = transaction;
+}
+
+Transaction &DataSet::runningTransaction()
+{
+    Transaction *t = transaction();
+    if (!t)
+        throw DatabaseError(QStringLiteral("%1: no transaction is assigned").arg(objectName()));
+    if (!t->database())
+        t->setDatabase(m_database);
+    t->ensureStarted();
+    return *t;
+}
+
+void DataSet::setState(DataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void DataSet::open()
+{
+    if (active())
+        return;
+    if (!m_database)
+        throw DatabaseError(QStringLiteral("%1: no database is assigned").arg(objectName()));
+    beforeOpen();
+    const QString sql = selectSql();
+    if (sql.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: the statement is empty").arg(objectName()));
+    m_database->connect();
+    Transaction &t = runningTransaction();
+    Statement::Result result = Statement::run(t, sql, {}, m_dialect);
+    m_columns = std::move(result.columns);
+    m_all.clear();
+    m_all.reserve(result.rows.size());
+    for (auto &values : result.rows)
+        m_all.push_back(std::make_shared<Row>(Row{m_nextBookmark++, std::move(values)}));
+    if (m_registered != &t) {
+        if (m_registered)
+            m_registered->removeDataSet(this);
+        t.addDataSet(this);
+        m_registered = &t;
+    }
+    m_modified = false;
+    setState(DataSetState::Browse);
+    applyFilter();
+    emit opened();
+}
+
+void DataSet::close()
+{
+    if (!active())
+        return;
+    m_buffer.clear();
+    m_old.clear();
+    m_modified = false;
+    m_all.clear();
+    m_rows.clear();
+    m_current = 0;
+    m_bof = m_eof = true;
+    setState(DataSetState::Inactive);
+    emit closed();
+}
+
+void DataSet::applyFilter()
+{
+    m_rows.clear();
+    for (const RowPtr &row : m_all) {
+        if (!m_filtered || !m_filter) {
+            m_rows.push_back(row);
+            continue;
+        }
+        // The filter reads the row through the fields, as the current row.
+        m_rows.push_back(row);
+        m_current = int(m_rows.size()) - 1;
+        if (!m_filter(*this))
+            m_rows.pop_back();
+    }
+    m_current = 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    emit currentChanged(currentRow());
+}
+
+void DataSet::setFilter(RowFilter filter)
+{
+    m_filter = std::move(filter);
+    if (active() && m_filtered) {
+        checkBrowseMode();
+        applyFilter();
+        emit opened();
+    }
+}
+
+void DataSet::setFiltered(bool filtered)
+{
+    if (m_filtered == filtered)
+        return;
+    m_filtered = filtered;
+    if (active()) {
+        checkBrowseMode();
+        applyFilter();
+        emit opened();
+    }
+}
+
+void DataSet::setCurrent(int row)
+{
+    if (m_current == row)
+        return;
+    m_current = row;
+    emit currentChanged(row);
+}
+
+void DataSet::first()
+{
+    checkActive();
+    checkBrowseMode();
+    setCurrent(0);
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+void DataSet::next()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_current + 1 < recordCount()) {
+        setCurrent(m_current + 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::prior()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_current > 0) {
+        setCurrent(m_current - 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void DataSet::last()
+{
+    checkActive();
+    checkBrowseMode();
+    setCurrent(std::max(0, recordCount() - 1));
+    m_bof = m_rows.empty();
+    m_eof = true;
+}
+
+void DataSet::moveTo(int row)
+{
+    checkActive();
+    checkBrowseMode();
+    if (row < 0 || row >= recordCount())
+        return;
+    setCurrent(row);
+    m_bof = m_eof = false;
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList names;
+    for (const ColumnInfo &column : m_columns)
+        names << column.name;
+    return names;
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+Field DataSet::fieldByName(const QString &name)
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    return Field(this, index);
+}
+
+QVariant DataSet::currentValue(int index) const
+{
+    if (index < 0 || index >= fieldCount())
+        return {};
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return m_buffer.value(index);
+    if (m_rows.empty())
+        return {};
+    return m_rows[size_t(m_current)]->values.value(index);
+}
+
+QVariant DataSet::rowValue(int row, int column) const
+{
+    if (row < 0 || row >= recordCount())
+        return {};
+    if (row == m_current && m_state == DataSetState::Edit)
+        return m_buffer.value(column);
+    return m_rows[size_t(row)]->values.value(column);
+}
+
+void DataSet::setCurrentValue(int index, const QVariant &value)
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+    m_buffer[index] = value;
+    m_modified = true;
+    if (m_state == DataSetState::Edit)
+        emit rowChanged(m_current);
+}
+
+bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOptions options)
+{
+    checkActive();
+    checkBrowseMode();
+    QVector<int> indexes;
+    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        indexes << fieldByName(name.trimmed()).index();
+    QVariantList wanted = indexes.size() == 1 ? QVariantList{values} : values.toList();
+    if (wanted.size() != indexes.size())
+        throw DatabaseError(QStringLiteral("%1: Locate got %2 values for %3 fields")
+                                .arg(objectName())
+                                .arg(wanted.size())
+                                .arg(indexes.size()));
+    const Qt::CaseSensitivity cs =
+        options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto matches = [&](const QVariant &have, const QVariant &want) {
+        const bool haveNull = !have.isValid() || have.isNull();
+        const bool wantNull = !want.isValid() || want.isNull();
+        if (haveNull || wantNull)
+            return haveNull && wantNull;
+        const bool numeric = have.typeId() == QMetaType::Int || have.typeId() == QMetaType::LongLong ||
+                             have.typeId() == QMetaType::Double;
+        if (numeric && want.typeId() != QMetaType::QString)
+            return have.toDouble() == want.toDouble();
+        if (numeric) {
+            bool ok = false;
+            const double number = want.toString().trimmed().toDouble(&ok);
+            return ok && have.toDouble() == number;
+        }
+        if (have.typeId() == QMetaType::QDateTime) {
+            const QDateTime when = want.typeId() == QMetaType::QDateTime ? want.toDateTime()
+                                                                          : dayCountToDateTime(want.toDouble());
+            return have.toDateTime() == when;
+        }
+        const QString text = have.toString();
+        const QString key = want.toString();
+        if (options.testFlag(LocateOption::PartialKey))
+            return text.startsWith(key, cs);
+        return text.compare(key, cs) == 0;
+    };
+    for (int row = 0; row < recordCount(); ++row) {
+        bool all = true;
+        for (int k = 0; k < indexes.size() && all; ++k)
+            all = matches(m_rows[size_t(row)]->values.value(indexes[k]), wanted[k]);
+        if (all) {
+            setCurrent(row);
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::edit()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (m_rows.empty()) {
+        append();
+        return;
+    }
+    if (modifySql().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset.").arg(objectName()));
+    m_old = m_rows[size_t(m_current)]->values;
+    m_buffer = m_old;
+    m_modified = false;
+    setState(DataSetState::Edit);
+}
+
+void DataSet::append() { beginNew(true); }
+void DataSet::insert() { beginNew(false); }
+
+void DataSet::beginNew(bool atEnd)
+{
+    checkActive();
+    checkBrowseMode();
+    if (insertSql().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset.").arg(objectName()));
+    m_insertAt = atEnd || m_rows.empty() ? recordCount() : m_current;
+    m_buffer = QVector<QVariant>(fieldCount());
+    m_old = m_buffer;
+    setState(DataSetState::Insert);
+    try {
+        if (!m_generator.isEmpty()) {
+            const int key = fieldIndex(m_generatorField);
+            if (key >= 0 && m_buffer[key].isNull()) {
+                const Statement::Result r = Statement::run(
+                    runningTransaction(),
+                    QStringLiteral("select gen_id(%1, 1) from RDB$DATABASE").arg(m_generator));
+                m_buffer[key] = r.rows.at(0).value(0);
+            }
+        }
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (...) {
+        m_buffer.clear();
+        setState(DataSetState::Browse);
+        throw;
+    }
+    m_modified = false;
+}
+
+QVariant DataSet::parameter(const QString &name) const
+{
+    if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+        const int index = fieldIndex(name.mid(4));
+        if (index >= 0)
+            return m_old.value(index);
+    }
+    const int index = fieldIndex(name);
+    return index < 0 ? QVariant() : m_buffer.value(index);
+}
+
+void DataSet::post()
+{
+    checkActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
+    if (beforePost)
+        beforePost(*this);
+    const bool inserting = m_state == DataSetState::Insert;
+    Statement::run(runningTransaction(), inserting ? insertSql() : modifySql(),
+                   [this](const QString &name) { return parameter(name); }, m_dialect);
+    if (inserting) {
+        auto row = std::make_shared<Row>(Row{m_nextBookmark++, m_buffer});
+        m_all.push_back(row);
+        m_rows.insert(m_rows.begin() + m_insertAt, row);
+        m_current = m_insertAt;
+    } else {
+        m_rows[size_t(m_current)]->values = m_buffer;
+    }
+    m_buffer.clear();
+    m_old.clear();
+    m_modified = false;
+    m_bof = m_eof = false;
+    setState(DataSetState::Browse);
+    if (inserting) {
+        emit rowInserted(m_current);
+        emit currentChanged(m_current);
+    } else {
+        emit rowChanged(m_current);
+    }
+}
+
+void DataSet::cancel()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    m_buffer.clear();
+    m_old.clear();
+    m_modified = false;
+    const bool wasEdit = m_state == DataSetState::Edit;
+    setState(DataSetState::Browse);
+    if (wasEdit)
+        emit rowChanged(m_current);
+}
+
+void DataSet::checkBrowseMode()
+{
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        if (m_modified)
+            post();
+        else
+            cancel();
+    }
+}
+
+void DataSet::deleteRecord()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DataSetState::Edit)
+        cancel();
+    if (m_rows.empty())
+        throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
+    if (deleteSql().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset.").arg(objectName()));
+    const RowPtr row = m_rows[size_t(m_current)];
+    m_old = row->values;
+    m_buffer = row->values;
+    try {
+        Statement::run(runningTransaction(), deleteSql(), [this](const QString &name) { return parameter(name); },
+                       m_dialect);
+    } catch (...) {
+        m_old.clear();
+        m_buffer.clear();
+        throw;
+    }
+    m_old.clear();
+    m_buffer.clear();
+    m_rows.erase(m_rows.begin() + m_current);
+    m_all.erase(std::find(m_all.begin(), m_all.end(), row));
+    const int removed = m_current;
+    if (m_current >= recordCount())
+        m_current = std::max(0, recordCount() - 1);
+    m_eof = m_rows.empty();
+    emit rowRemoved(removed);
+    emit currentChanged(currentRow());
+}
+
+void DataSet::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    const QString sql = refreshSql();
+    if (m_rows.empty() || sql.isEmpty())
+        return;
+    Row &row = *m_rows[size_t(m_current)];
+    m_buffer = row.values;
+    Statement::Result result;
+    try {
+        result = Statement::run(runningTransaction(), sql, [this](const QString &name) { return parameter(name); },
+                                m_dialect);
+    } catch (...) {
+        m_buffer.clear();
+        throw;
+    }
+    m_buffer.clear();
+    if (result.rows.empty())
+        return;
+    for (size_t c = 0; c < result.columns.size(); ++c) {
+        const int index = fieldIndex(result.columns[c].name);
+        if (index >= 0)
+            row.values[index] = result.rows.front().value(int(c));
+    }
+    emit rowChanged(m_current);
+}
+
+void DataSet::setGenerator(const QString &field, const QString &generator)
+{
+    if (!generator.isEmpty() && !isPlainIdentifier(generator))
+        throw DatabaseError(QStringLiteral("'%1' is not a generator name").arg(generator));
+    m_generatorField = field;
+    m_generator = generator;
+}
+
+DataSet::Bookmark DataSet::bookmark() const
+{
+    return m_rows.empty() ? 0 : m_rows[size_t(m_current)]->id;
+}
+
+bool DataSet::gotoBookmark(Bookmark bookmark)
+{
+    checkActive();
+    checkBrowseMode();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i]->id == bookmark) {
+            setCurrent(int(i));
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace db

@@ -1,0 +1,173 @@
+#pragma once
+// A buffered dataset: the rows of a select statement held in memory, one current row, and edits that reach
+// the database through the dataset's modify, insert and delete statements. Moving to another row posts a
+// changed row first, as does locating; an unchanged new row is dropped instead.
+
+#include "Field.h"
+#include "tallyxdb_export.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Database;
+class Transaction;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+class TALLYXDB_EXPORT DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    using Bookmark = quint64;
+    using Handler = std::function<void(DataSet &)>;
+
+    explicit DataSet(QObject *parent = nullptr);
+    ~DataSet() override;
+
+    Database *database() const;
+    void setDatabase(Database *database);
+    // The dataset's transaction; when none is set, its database's default transaction.
+    Transaction *transaction() const;
+    void setTransaction(Transaction *transaction);
+
+    // Opening connects the database and starts the transaction when needed.
+    void open();
+    void close();
+    bool active() const { return m_state != DataSetState::Inactive; }
+    void setActive(bool active) { active ? open() : close(); }
+    DataSetState state() const { return m_state; }
+    bool modified() const { return m_modified; }
+
+    // Navigation. first() sets bof; next() on the last row sets eof and stays there; last() sets eof.
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    // The current row, from 0; -1 when there is none.
+    int currentRow() const { return m_rows.empty() ? -1 : m_current; }
+    void moveTo(int row);
+
+    // Searches from the first row for one whose fields ("A;B") equal the values (one value or a list of
+    // them). Found: it becomes the current row. Not found: the current row stays.
+    bool locate(const QString &keyFields, const QVariant &values, LocateOptions options = {});
+
+    int fieldCount() const { return int(m_columns.size()); }
+    const std::vector<ColumnInfo> &columns() const { return m_columns; }
+    QStringList fieldNames() const;
+    int fieldIndex(const QString &name) const; // -1 when there is no such field
+    Field fieldByName(const QString &name);
+    Field field(int index) { return Field(this, index); }
+    // A value of any row, for views over the dataset (the edited row shows its edit buffer).
+    QVariant rowValue(int row, int column) const;
+
+    // Editing. Edit on an empty dataset begins a new row instead.
+    void edit();
+    void append();
+    void insert();
+    void post();
+    void cancel();
+    void deleteRecord();
+    // Reads the current row again through the refresh statement.
+    void refresh();
+    // Posts a changed row; drops an unchanged new row.
+    void checkBrowseMode();
+
+    // The SQL dialect of the dataset's statements: 1, or 3 where a statement quotes a reserved column name.
+    int sqlDialect() const { return m_dialect; }
+    void setSqlDialect(int dialect) { m_dialect = dialect; }
+
+    // A new row takes the key field's next generator value before the new-row handler runs.
+    void setGenerator(const QString &field, const QString &generator);
+
+    Handler onNewRecord;
+    Handler beforePost;
+
+    Bookmark bookmark() const;
+    bool gotoBookmark(Bookmark bookmark);
+
+    // A local row filter over the fetched rows; switched off, every row is seen.
+    using RowFilter = std::function<bool(DataSet &)>;
+    void setFilter(RowFilter filter);
+    bool filtered() const { return m_filtered; }
+    void setFiltered(bool filtered);
+
+signals:
+    void opened();
+    void closed();
+    void currentChanged(int row);
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void stateChanged(db::DataSetState state);
+
+protected:
+    virtual QString selectSql() const = 0;
+    virtual QString refreshSql() const { return {}; }
+    virtual QString modifySql() const { return {}; }
+    virtual QString insertSql() const { return {}; }
+    virtual QString deleteSql() const { return {}; }
+    // Called before open, for datasets that prepare their statements then.
+    virtual void beforeOpen() {}
+    void checkInactive(const char *what) const;
+
+private:
+    friend class Field;
+    friend class Transaction;
+    friend class Database;
+
+    struct Row
+    {
+        Bookmark id;
+        QVector<QVariant> values;
+    };
+    using RowPtr = std::shared_ptr<Row>;
+
+    void setState(DataSetState state);
+    void checkActive() const;
+    QVariant currentValue(int index) const;
+    void setCurrentValue(int index, const QVariant &value);
+    QVariant parameter(const QString &name) const;
+    void beginNew(bool atEnd);
+    void applyFilter();
+    void setCurrent(int row);
+    Transaction &runningTransaction();
+
+    QPointer<Database> m_database;
+    QPointer<Transaction> m_transaction;
+    DataSetState m_state = DataSetState::Inactive;
+    std::vector<ColumnInfo> m_columns;
+    std::vector<RowPtr> m_all;  // every fetched row
+    std::vector<RowPtr> m_rows; // the rows the filter lets through
+    int m_current = 0;
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_modified = false;
+    QVector<QVariant> m_buffer; // the row being edited or inserted
+    QVector<QVariant> m_old;    // its values when it was read
+    int m_insertAt = 0;
+    Bookmark m_nextBookmark = 1;
+    QString m_generatorField;
+    QString m_generator;
+    RowFilter m_filter;
+    bool m_filtered = false;
+    Transaction *m_registered = nullptr;
+    int m_dialect = 1;
+};
+
+} // namespace db
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(db::LocateOptions)

@@ -1,0 +1,48 @@
+#pragma once
+// A connection to one Firebird database: "server:path", SQL dialect 1, character set ISO8859_1.
+
+#include "tallyxdb_export.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+namespace db {
+
+class Transaction;
+class DataSet;
+
+class TALLYXDB_EXPORT Database : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Database(QObject *parent = nullptr);
+    ~Database() override;
+
+    QString databaseName() const;
+    // Refused while connected: disconnect first.
+    void setDatabaseName(const QString &name);
+    QString userName() const;
+    void setUserName(const QString &name);
+    void setPassword(const QString &password);
+
+    Transaction *defaultTransaction() const;
+    void setDefaultTransaction(Transaction *transaction);
+
+    // Connecting an open connection does nothing. Disconnecting closes every dataset and commits every
+    // running transaction of this database.
+    void connect();
+    void disconnect();
+    bool connected() const;
+
+    // The names of the user tables, sorted.
+    QStringList tableNames();
+
+    struct Impl;
+    Impl *impl() const { return d.get(); }
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace db

@@ -1,0 +1,63 @@
+#pragma once
+// Errors of the system: a message, and the class name that error dialogs show.
+
+#include "tallyxdb_export.h"
+
+#include <QString>
+#include <exception>
+
+class TALLYXDB_EXPORT Exception : public std::exception
+{
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+    // The most derived class's own name, without namespace ("LockConflictError").
+    QString className() const;
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+namespace db {
+
+// An error the database server or client reported.
+class TALLYXDB_EXPORT DatabaseError : public Exception
+{
+public:
+    DatabaseError(QString message, int code = 0, QString statement = {})
+        : Exception(std::move(message)), m_code(code), m_statement(std::move(statement))
+    {
+    }
+    // The Firebird error code (isc_...), 0 when the error did not come from the server.
+    int code() const { return m_code; }
+    QString statement() const { return m_statement; }
+
+private:
+    int m_code;
+    QString m_statement;
+};
+
+// Another transaction holds or changed the same rows; the message contains "deadlock".
+class TALLYXDB_EXPORT LockConflictError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// The server cannot be reached, or the connection was lost.
+class TALLYXDB_EXPORT ConnectionError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// Text that ISO 8859-1 cannot hold, refused before it reaches the database.
+class TALLYXDB_EXPORT EncodingError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+} // namespace db

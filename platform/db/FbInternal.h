@@ -1,0 +1,64 @@
+#pragma once
+// Inside the dataset layer only: the Firebird OO API and the private parts of connections and transactions.
+
+#include "Database.h"
+#include "Transaction.h"
+
+#include <firebird/Interface.h>
+
+#include <QList>
+#include <QPointer>
+#include <map>
+
+namespace db::fb {
+
+Firebird::IMaster *master();
+Firebird::IUtil *util();
+
+// A status that throws Firebird::FbException on error and is disposed with its scope.
+class Status
+{
+public:
+    Status() : m_wrapper(master()->getStatus()) {}
+    ~Status() { m_wrapper.dispose(); }
+    Firebird::ThrowStatusWrapper *operator&() { return &m_wrapper; }
+
+private:
+    Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+// Turns the client's error into ours: lock conflicts and lost connections get their own classes.
+[[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {});
+
+// Latin-1 bytes of a text, refusing what ISO 8859-1 cannot hold; `what` names the text in the error.
+QByteArray toLatin1Checked(const QString &text, const QString &what);
+
+} // namespace db::fb
+
+namespace db {
+
+struct Database::Impl
+{
+    QString name;
+    QString user;
+    QString password;
+    Firebird::IAttachment *attachment = nullptr;
+    QPointer<Transaction> defaultTransaction;
+    QList<Transaction *> transactions;
+    QList<DataSet *> dataSets;
+    // Prepared statements by dialect and text, released at disconnect.
+    std::map<std::pair<int, QString>, Firebird::IStatement *> statements;
+
+    Firebird::IStatement *prepare(Firebird::ITransaction *transaction, const QString &text, const QString &original,
+                                  int dialect);
+    void releaseStatements();
+};
+
+struct Transaction::Impl
+{
+    QPointer<Database> database;
+    Firebird::ITransaction *transaction = nullptr;
+    QList<DataSet *> dataSets;
+};
+
+} // namespace db

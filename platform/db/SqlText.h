@@ -1,0 +1,29 @@
+#pragma once
+// Helpers for SQL text: quoting values, checking identifiers, named parameters.
+
+#include "tallyxdb_export.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// A text as an SQL string literal: between apostrophes, each apostrophe doubled.
+TALLYXDB_EXPORT QString quoteString(const QString &value);
+
+// A name in double quotes, for statements prepared in dialect 3.
+TALLYXDB_EXPORT QString quoteIdentifier(const QString &name);
+
+// True for a plain identifier (letter, then letters, digits, "_" or "$"); dialect 1 cannot quote others.
+TALLYXDB_EXPORT bool isPlainIdentifier(const QString &name);
+
+// A statement with ":NAME" parameters turned into "?", and the names in order of appearance.
+// Colons inside string literals, quoted names and comments are left alone.
+struct ParsedSql
+{
+    QString text;
+    QStringList parameters;
+};
+TALLYXDB_EXPORT ParsedSql parseParameters(const QString &sql);
+
+} // namespace db

@@ -1,0 +1,138 @@
+#include "Transaction.h"
+
+#include "DataSet.h"
+#include "Exception.h"
+#include "FbInternal.h"
+
+using namespace Firebird;
+
+namespace db {
+
+Transaction::Transaction(Database *database, QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    setDatabase(database);
+}
+
+Transaction::~Transaction()
+{
+    try {
+        if (active())
+            commit();
+    } catch (...) {
+        // Nothing may leave a destructor; the server rolls back a transaction it could not commit.
+        if (d->transaction)
+            d->transaction->release();
+        d->transaction = nullptr;
+    }
+    for (DataSet *dataSet : std::as_const(d->dataSets))
+        dataSet->m_registered = nullptr;
+    if (d->database)
+        d->database->impl()->transactions.removeAll(this);
+}
+
+Database *Transaction::database() const { return d->database; }
+
+void Transaction::setDatabase(Database *database)
+{
+    if (d->database == database)
+        return;
+    if (active())
+        throw DatabaseError(QStringLiteral("Cannot move a running transaction to another database."));
+    if (d->database)
+        d->database->impl()->transactions.removeAll(this);
+    d->database = database;
+    if (database)
+        database->impl()->transactions.append(this);
+}
+
+bool Transaction::active() const { return d->transaction != nullptr; }
+
+void Transaction::start()
+{
+    if (active())
+        throw DatabaseError(QStringLiteral("The transaction is already active."));
+    if (!d->database)
+        throw DatabaseError(QStringLiteral("The transaction has no database."));
+    d->database->connect();
+    fb::Status status;
+    try {
+        // No parameters: the server's default isolation and lock behaviour apply.
+        d->transaction = d->database->impl()->attachment->startTransaction(&status, 0, nullptr);
+    } catch (const FbException &error) {
+        fb::raise(error);
+    }
+}
+
+void Transaction::ensureStarted()
+{
+    if (!active())
+        start();
+}
+
+void Transaction::closeDataSets()
+{
+    for (DataSet *dataSet : std::as_const(d->dataSets))
+        dataSet->close();
+}
+
+void Transaction::commit()
+{
+    if (!active())
+        throw DatabaseError(QStringLiteral("The transaction is not active."));
+    closeDataSets();
+    fb::Status status;
+    try {
+        d->transaction->commit(&status); // releases the interface on success
+        d->transaction = nullptr;
+    } catch (const FbException &error) {
+        fb::raise(error);
+    }
+}
+
+void Transaction::rollback()
+{
+    if (!active())
+        throw DatabaseError(QStringLiteral("The transaction is not active."));
+    closeDataSets();
+    fb::Status status;
+    try {
+        d->transaction->rollback(&status);
+        d->transaction = nullptr;
+    } catch (const FbException &error) {
+        fb::raise(error);
+    }
+}
+
+void Transaction::commitRetaining()
+{
+    if (!active())
+        throw DatabaseError(QStringLiteral("The transaction is not active."));
+    fb::Status status;
+    try {
+        d->transaction->commitRetaining(&status);
+    } catch (const FbException &error) {
+        fb::raise(error);
+    }
+}
+
+void Transaction::rollbackRetaining()
+{
+    if (!active())
+        throw DatabaseError(QStringLiteral("The transaction is not active."));
+    fb::Status status;
+    try {
+        d->transaction->rollbackRetaining(&status);
+    } catch (const FbException &error) {
+        fb::raise(error);
+    }
+}
+
+void Transaction::addDataSet(DataSet *dataSet)
+{
+    if (!d->dataSets.contains(dataSet))
+        d->dataSets.append(dataSet);
+}
+
+void Transaction::removeDataSet(DataSet *dataSet) { d->dataSets.removeAll(dataSet); }
+
+} // namespace db

@@ -1,0 +1,48 @@
+#pragma once
+// A transaction on one database. It starts when its first dataset opens or its first statement runs.
+// Commit and rollback close its datasets; the retaining forms keep them open. A transaction still running
+// when it is destroyed ends with a commit.
+
+#include "tallyxdb_export.h"
+
+#include <QObject>
+#include <memory>
+
+namespace db {
+
+class Database;
+class DataSet;
+
+class TALLYXDB_EXPORT Transaction : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Transaction(Database *database = nullptr, QObject *parent = nullptr);
+    ~Transaction() override;
+
+    Database *database() const;
+    void setDatabase(Database *database);
+
+    bool active() const;
+    void start();
+    void commit();
+    void rollback();
+    void commitRetaining();
+    void rollbackRetaining();
+
+    // Starts the transaction unless it runs.
+    void ensureStarted();
+
+    struct Impl;
+    Impl *impl() const { return d.get(); }
+
+private:
+    friend class DataSet;
+    void addDataSet(DataSet *dataSet);
+    void removeDataSet(DataSet *dataSet);
+    void closeDataSets();
+
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace db
