@@ -1,0 +1,202 @@
+#include "ErrorHandling.h"
+#include "MessageBoxes.h"
+#include "MessageCapture.h"
+#include "ModalButton.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+class Failing : public QObject
+{
+public:
+    int calls = 0;
+    void run(int value)
+    {
+        ++calls;
+        if (value < 0)
+            throw std::runtime_error("Value out of range");
+    }
+};
+
+// A widget whose handler of one event fails the way an unwrapped slot would.
+class Throwing : public QWidget
+{
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Escaped the handler");
+        return QWidget::event(event);
+    }
+};
+
+// Runs exec() on a dialog while `click` presses one of its buttons once the loop runs.
+int execClicking(QDialog &dialog, QWidget *button)
+{
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    QTimer::singleShot(300, &dialog, [&dialog] { dialog.done(-99); }); // never hang the test
+    return dialog.exec();
+}
+
+} // namespace
+
+class TestErrorHandling : public QObject
+{
+    Q_OBJECT
+private slots:
+    void modalResultSurvivesAFailingHandler()
+    {
+        MessageCapture messages;
+        QDialog dialog;
+        auto *ok = new ui::ModalButton(QStringLiteral("OK"), QDialog::Accepted, &dialog);
+        int resultSeenByHandler = -1;
+        ok->setOnClick([&] {
+            resultSeenByHandler = dialog.result();
+            throw std::runtime_error("Unable to write the file");
+        });
+        QCOMPARE(execClicking(dialog, ok), int(QDialog::Accepted));
+        QCOMPARE(resultSeenByHandler, int(QDialog::Accepted));
+        QCOMPARE(messages.texts(), QStringList{"Unable to write the file"});
+        QCOMPARE(messages.messages.first().kind, ui::MessageKind::Error);
+    }
+
+    void modalResults_data()
+    {
+        QTest::addColumn<int>("modalResult");
+        QTest::addColumn<bool>("keepOpen");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ok") << int(QDialog::Accepted) << false << int(QDialog::Accepted);
+        QTest::newRow("cancel") << int(QDialog::Rejected) << false << int(QDialog::Rejected);
+        QTest::newRow("other code") << 7 << false << 7;
+        QTest::newRow("handler keeps it open") << int(QDialog::Accepted) << true << -99;
+        QTest::newRow("no modal result") << int(ui::ModalButton::NoResult) << false << -99;
+    }
+    void modalResults()
+    {
+        QFETCH(int, modalResult);
+        QFETCH(bool, keepOpen);
+        QFETCH(int, expected);
+        MessageCapture messages;
+        QDialog dialog;
+        auto *button = new ui::ModalButton(QStringLiteral("Go"), modalResult, &dialog);
+        int clicks = 0;
+        button->setOnClick([&] {
+            ++clicks;
+            if (keepOpen)
+                button->keepOpen();
+        });
+        QCOMPARE(execClicking(dialog, button), expected);
+        QCOMPARE(clicks, 1);
+        QVERIFY(messages.messages.isEmpty());
+    }
+
+    void guardedSlots()
+    {
+        MessageCapture messages;
+        Failing target;
+        QAction source;
+        std::function<void(int)> member = ui::guarded(&target, &Failing::run);
+        member(1);
+        member(-1);
+        QCOMPARE(target.calls, 2);
+        QCOMPARE(messages.texts(), QStringList{"Value out of range"});
+
+        // As a slot of a signal with arguments the functor does not take.
+        int timeouts = 0;
+        connect(&source, &QAction::triggered, &target, ui::guarded([&] {
+                    ++timeouts;
+                    throw ui::Abort(); // ends the handler silently
+                }));
+        source.trigger();
+        QCOMPARE(timeouts, 1);
+        QCOMPARE(messages.messages.size(), 1);
+
+        QVERIFY(ui::runGuarded([] {}));
+        QVERIFY(!ui::runGuarded([] { throw 42; }));
+        QCOMPARE(messages.texts().last(), QStringLiteral("Unknown error"));
+    }
+
+    void escapedErrorIsShown()
+    {
+        MessageCapture messages;
+        Throwing widget;
+        QEvent event(QEvent::User);
+        QCOMPARE(QCoreApplication::sendEvent(&widget, &event), false);
+        QCOMPARE(messages.texts(), QStringList{"Escaped the handler"});
+    }
+
+    void messagesAndAnswers()
+    {
+        const QString twoLines = QStringLiteral("Changing the lane letters could remove some archers from the range\r"
+                                                "Do you want to continue?");
+        MessageCapture messages;
+        messages.answer(ui::Answer::Yes);
+        QVERIFY(ui::askYesNo(twoLines));
+        QVERIFY(!ui::askYesNo(QStringLiteral("Again?"))); // no answer queued: No
+        ui::showMessage(QStringLiteral("There are no Archers in the database!"));
+
+        QCOMPARE(messages.messages.size(), 3);
+        const ui::Message &question = messages.messages.first();
+        QCOMPARE(question.text, twoLines); // kept as given
+        QCOMPARE(question.kind, ui::MessageKind::Warning);
+        QCOMPARE(question.buttons, ui::MessageButtons::YesNo);
+        QCOMPARE(messages.messages.last().buttons, ui::MessageButtons::Ok);
+        QCOMPARE(messages.messages.last().kind, ui::MessageKind::Plain);
+    }
+
+    void displayText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one line") << "Exit" << "Exit";
+        QTest::newRow("carriage return") << "a\rb\rc" << "a\nb\nc";
+        QTest::newRow("CR LF") << "a\r\nb" << "a\nb";
+        QTest::newRow("line feed") << "a\nb" << "a\nb";
+    }
+    void displayText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ui::displayText(text), shown);
+    }
+
+    void handlerIsRestored()
+    {
+        {
+            MessageCapture outer;
+            {
+                MessageCapture inner;
+                ui::showMessage(QStringLiteral("inner"));
+                QCOMPARE(inner.texts(), QStringList{"inner"});
+            }
+            ui::showMessage(QStringLiteral("outer"));
+            QCOMPARE(outer.texts(), QStringList{"outer"});
+        }
+        // No capture left: a box on screen, closed by the test as a user would.
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            shown = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ui::showMessage(QStringLiteral("first\rsecond"));
+        QCOMPARE(shown, QStringLiteral("first\nsecond"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    ui::Application app(argc, argv);
+    TestErrorHandling test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_errorhandling.moc"
