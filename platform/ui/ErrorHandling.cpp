@@ -9,16 +9,25 @@ const char *Abort::what() const noexcept
     return "Operation aborted";
 }
 
-bool runGuarded(const std::function<void()> &handler)
+void showCurrentError()
 {
     try {
-        handler();
-        return true;
+        throw;
     } catch (const Abort &) {
     } catch (const std::exception &error) {
         showError(QString::fromUtf8(error.what()));
     } catch (...) {
         showError(QStringLiteral("Unknown error"));
+    }
+}
+
+bool runGuarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        showCurrentError();
     }
     return false;
 }
@@ -27,9 +36,13 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
-    bool handled = false;
-    runGuarded([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    // No std::function here: this runs for every event.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showCurrentError();
+    }
+    return false;
 }
 
 } // namespace ui

@@ -27,6 +27,9 @@ public:
 // Runs a handler; an error it raises ends it and its message is shown. True when it ran to its end.
 TALLYXUI_EXPORT bool runGuarded(const std::function<void()> &handler);
 
+// Shows the error being handled, as runGuarded does; call it only inside a catch block.
+TALLYXUI_EXPORT void showCurrentError();
+
 // A slot for connect() that runs `handler` with the signal's arguments it takes, guarded as above.
 template <typename F>
 auto guarded(F handler)

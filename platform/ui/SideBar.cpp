@@ -187,12 +187,12 @@ void SideBar::setHeaderFont(const QFont &font)
     m_header->update();
 }
 
-SideBarItem *SideBar::addAction(QAction *action)
+SideBarItem *SideBar::addActionItem(QAction *action)
 {
-    return insertAction(count(), action);
+    return insertActionItem(count(), action);
 }
 
-SideBarItem *SideBar::insertAction(int index, QAction *action)
+SideBarItem *SideBar::insertActionItem(int index, QAction *action)
 {
     SideBarItem *item = insertNew(index);
     item->bindAction(action);

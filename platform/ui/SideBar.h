@@ -5,7 +5,7 @@
 //
 //     auto *bar = new ui::SideBar(QStringLiteral("Competition"));
 //     bar->setRollable(false);
-//     bar->addAction(acNew);                              // follows acNew, runs it when clicked
+//     bar->addActionItem(acNew);                          // follows acNew, runs it when clicked
 //     bar->addItem(QStringLiteral("GERMANY"), 12, -1);    // caption, tag, image index
 //     connect(bar, &ui::SideBar::itemClicked, this, ui::guarded(this, &TfrmAdmin::CountryItemClick));
 
@@ -56,8 +56,8 @@ public:
     void setHeaderFont(const QFont &font);
 
     // An item that follows `action` and runs it when clicked; it goes when the action is destroyed.
-    SideBarItem *addAction(QAction *action);
-    SideBarItem *insertAction(int index, QAction *action);
+    SideBarItem *addActionItem(QAction *action);
+    SideBarItem *insertActionItem(int index, QAction *action);
     // A run-time item; it reports clicks through itemClicked().
     SideBarItem *addItem(const QString &caption, int tag = 0, int imageIndex = -1);
     SideBarItem *insertItem(int index, const QString &caption, int tag = 0, int imageIndex = -1);

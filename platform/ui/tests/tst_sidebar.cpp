@@ -29,7 +29,7 @@ private slots:
         QWidget window;
         auto *bar = new SideBar(QStringLiteral("Competition"), &window);
         QAction action(QStringLiteral("&Open"));
-        SideBarItem *item = bar->addAction(&action);
+        SideBarItem *item = bar->addActionItem(&action);
         window.show();
         QCOMPARE(item->caption(), QStringLiteral("Open"));
         QVERIFY(item->isEnabled());
@@ -51,7 +51,7 @@ private slots:
         QWidget window;
         auto *bar = new SideBar(QStringLiteral("Archers"), &window);
         QAction points(QStringLiteral("Points"));
-        SideBarItem *item = bar->addAction(&points);
+        SideBarItem *item = bar->addActionItem(&points);
         window.show();
         QSignalSpy triggered(&points, &QAction::triggered);
         QSignalSpy clicked(bar, &SideBar::itemClicked);
@@ -72,7 +72,7 @@ private slots:
     {
         SideBar bar;
         auto *action = new QAction(QStringLiteral("Tools"));
-        QPointer<SideBarItem> item = bar.addAction(action);
+        QPointer<SideBarItem> item = bar.addActionItem(action);
         delete action;
         QCOMPARE(bar.count(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
