@@ -19,11 +19,16 @@ QStringList keyCondition(const QStringList &key, const QString &prefix)
     return lines;
 }
 
-QStringList columnLines(const QStringList &names, const QString &format)
+// One column per line, separated by commas; `assigned` writes "COLUMN = :COLUMN".
+QStringList columnLines(const QStringList &names, bool assigned)
 {
     QStringList lines;
-    for (int i = 0; i < names.size(); ++i)
-        lines << format.arg(column(names[i]), names[i]) + (i + 1 < names.size() ? QStringLiteral(",") : QString());
+    for (int i = 0; i < names.size(); ++i) {
+        QString line = QStringLiteral("  ") + column(names[i]);
+        if (assigned)
+            line += QStringLiteral(" = :") + names[i];
+        lines << line + (i + 1 < names.size() ? QStringLiteral(",") : QString());
+    }
     return lines;
 }
 
@@ -31,12 +36,12 @@ QStringList columnLines(const QStringList &names, const QString &format)
 
 void setRowStatements(db::UpdateSql &update, const RowStatements &rows)
 {
-    update.refreshSql = QStringList{QStringLiteral("Select ")} + columnLines(rows.refreshOrder, QStringLiteral("  %1")) +
+    update.refreshSql = QStringList{QStringLiteral("Select ")} + columnLines(rows.refreshOrder, false) +
                         QStringList{QStringLiteral("from ") + rows.table, QStringLiteral("where")} +
                         keyCondition(rows.key, QString());
 
     update.modifySql = QStringList{QStringLiteral("update ") + rows.table, QStringLiteral("set")} +
-                       columnLines(rows.writeOrder, QStringLiteral("  %1 = :%2"));
+                       columnLines(rows.writeOrder, true);
     if (!rows.modifyWithoutKey)
         update.modifySql += QStringList{QStringLiteral("where")} + keyCondition(rows.key, QStringLiteral("OLD_"));
 
