@@ -80,13 +80,11 @@ private slots:
         contest.Server = LocalComputerName();
         contest.BaseFile = base.path();
         contest.CompetitionFile = path;
-        {
-            TdmTallyx dm;
-            dm.SetContest(&contest);
-            dm.CreateCompetitionDatabase();
-            QVERIFY(!dm.IBDBCompetition.connected());
-            QVERIFY(!dm.IBDBBaseClasses.connected());
-        }
+        TdmTallyx dm;
+        dm.SetContest(&contest);
+        dm.CreateCompetitionDatabase();
+        QVERIFY(!dm.IBDBCompetition.connected());
+        QVERIFY(!dm.IBDBBaseClasses.connected());
         struct stat made, templ;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &made), 0);
         QCOMPARE(::stat(QFile::encodeName(base.path()).constData(), &templ), 0);
@@ -98,8 +96,7 @@ private slots:
         opened.Server = contest.Server;
         opened.BaseFile = contest.BaseFile;
         opened.CompetitionFile = path;
-        TdmTallyx dm;
-        dm.SetContest(&opened);
+        dm.SetContest(&opened); // as the main window does after New
         dm.OpenCompetition();
         QCOMPARE(opened.Name, contest.Name);
         QCOMPARE(opened.Place, QString("Vejle"));

@@ -1,4 +1,5 @@
 #include "uTallyxClasses.h"
+#include "TestArrows.h"
 #include "uTallyxData.h"
 
 #include <QLocale>
@@ -11,16 +12,6 @@ std::unique_ptr<TArcher> archer(const QString &lane, const QString &country = {}
     auto result = std::make_unique<TArcher>();
     result->Lane = lane;
     result->Country = country;
-    return result;
-}
-
-std::unique_ptr<TArcheryPoint> arrow(int round, int number, int point = 0, bool cross = false)
-{
-    auto result = std::make_unique<TArcheryPoint>();
-    result->RoundNo = round;
-    result->ArrowNo = number;
-    result->Point = point;
-    result->Cross = cross;
     return result;
 }
 

@@ -1,19 +1,10 @@
 #include "CompetitionFixture.h"
 #include "ShowMessage.h"
+#include "TestArrows.h"
 
 #include <QtTest>
 
 namespace {
-
-std::unique_ptr<TArcheryPoint> arrow(int round, int number, int point, bool cross = false)
-{
-    auto result = std::make_unique<TArcheryPoint>();
-    result->RoundNo = round;
-    result->ArrowNo = number;
-    result->Point = point;
-    result->Cross = cross;
-    return result;
-}
 
 // The arrows of one archer as "round/arrow=point" (with X for the cross flag), as another user sees them.
 QStringList storedArrows(SideConnection &side, int archer)
@@ -67,7 +58,7 @@ class TestTallyxData : public QObject
 private slots:
     void componentsAreWired()
     {
-        CompetitionFixture f;
+        CompetitionFixture f(sampleCompetition());
         TdmTallyx &dm = f.dm;
         for (db::Query *q : {&dm.IBQryCompetition, &dm.IBQryAgeClass, &dm.IBQryShootingClass, &dm.IBQryBowType,
                              &dm.IBQryCountry, &dm.IBQryArcher, &dm.IBQryResultListsIndividual,
@@ -95,6 +86,17 @@ private slots:
         QCOMPARE(dm.IBUpdSQLCompetition.modifySql.first(), QString("update competition"));
         QVERIFY(!dm.IBUpdSQLCompetition.modifySql.contains("where"));
         QCOMPARE(dm.IBUpdSQLResultListsTeam.insertSql, dm.IBUpdSQLResultListsIndividual.insertSql);
+
+        // Reopening an open query runs its select and refresh statements again.
+        dm.ReopenClasses();
+        dm.ReopenCountries();
+        dm.ReopenBaseAgeClasses();
+        dm.ReopenBaseShootingClasses();
+        dm.ReopenBaseBowTypes();
+        QCOMPARE(dm.IBQryCountry.recordCount(), 2);
+        QCOMPARE(dm.IBQryCountry.fieldByName("NAME").asString(), QString("Denmark"));
+        QCOMPARE(dm.IBQryBowType.fieldByName("DESCRIPTION").asString(), QString("Recurve"));
+        QVERIFY(dm.IBQryBaseAgeClass.recordCount() > 0);
     }
 
     void lookUps()
@@ -141,7 +143,13 @@ private slots:
         dm.IBQryArcher.edit();
         dm.IBQryArcher.fieldByName("LANE").setAsString("");
         dm.IBQryArcher.post();
+        dm.IBQryArcher.refresh();
+        QCOMPARE(dm.IBQryArcher.fieldByName("LANENO").asInteger(), 7);
+        dm.IBQryArcher.append();
+        dm.IBQryArcher.post();
+        dm.IBQryArcher.deleteRecord();
         dm.EndCompetitionTransaction(true);
+        QCOMPARE(f.side.value("select count(*) from ARCHER").toInt(), 4);
         const QVariantList row = f.side.row("select LANE, LANENO, LANELETTER from ARCHER where ARCHERID = 2");
         QCOMPARE(row[0].toString(), QString());
         QCOMPARE(row[1].toInt(), 7);
