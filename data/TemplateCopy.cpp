@@ -1,0 +1,96 @@
+#include "TemplateCopy.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file descriptor closed when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    // Closes now and reports the outcome (a failed close can be a failed write).
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool copyBytes(int from, int to)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+} // namespace
+
+void CopyTemplateDatabase(const QString &source, const QString &target)
+{
+    auto fail = [&](int error) {
+        throw ETemplateCopyError(QStringLiteral("Cannot copy the template database \"%1\" to \"%2\": %3")
+                                     .arg(source, target, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        fail(errno);
+    struct stat sourceInfo;
+    if (::fstat(in.get(), &sourceInfo) != 0)
+        fail(errno);
+    if (!S_ISREG(sourceInfo.st_mode))
+        fail(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
+
+    const QFileInfo targetInfo(target);
+    QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
+                                             targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        fail(errno);
+    // The server reaches the file through the group; nobody else may.
+    const bool written = copyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0 &&
+                         ::fchmod(out.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) == 0 &&
+                         ::fchown(out.get(), uid_t(-1), sourceInfo.st_gid) == 0 && out.close() &&
+                         ::rename(temporary.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!written) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(error);
+    }
+}

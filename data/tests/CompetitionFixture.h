@@ -1,0 +1,41 @@
+#pragma once
+// What the data-module tests share: a second connection that sees only committed data, and a data module on a
+// throwaway competition whose template is a throwaway copy too.
+
+#include "Database.h"
+#include "TestDatabase.h"
+#include "Transaction.h"
+#include "uTallyxData.h"
+
+#include <QVariantList>
+
+// Another user's connection: every statement runs in a transaction of its own and is committed.
+class SideConnection
+{
+public:
+    explicit SideConnection(const TestDatabase &file);
+    void run(const QString &sql);
+    // The first row's values.
+    QVariantList row(const QString &sql);
+    QVariant value(const QString &sql) { return row(sql).value(0); }
+
+private:
+    db::Database m_database;
+};
+
+class CompetitionFixture
+{
+public:
+    // Seeds the competition database with the statements, then opens it through the data module.
+    explicit CompetitionFixture(const QStringList &seed = {});
+    ~CompetitionFixture();
+
+    TestDatabase competitionFile;
+    TestDatabase baseFile;
+    TContest contest;
+    TdmTallyx dm;
+    SideConnection side{competitionFile};
+};
+
+// Two countries, one class of each kind, three archers (IDs 10 to 12) and three stored arrows of archer 10.
+QStringList sampleCompetition();

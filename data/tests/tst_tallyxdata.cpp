@@ -1,0 +1,401 @@
+#include "CompetitionFixture.h"
+#include "ShowMessage.h"
+#include "TestArrows.h"
+
+#include <QtTest>
+
+namespace {
+
+// The arrows of one archer as "round/arrow=point" (with X for the cross flag), as another user sees them.
+QStringList storedArrows(SideConnection &side, int archer)
+{
+    QStringList arrows;
+    const int count = side.value(QString("select count(*) from POINTS where ARCHERID = %1").arg(archer)).toInt();
+    for (int i = 0; i < count; ++i) {
+        const QVariantList row =
+            side.row(QString("select ROUNDNO, ARROWNO, POINT, \"CROSS\" from POINTS where ARCHERID = %1 "
+                             "order by ROUNDNO, ARROWNO offset %2 rows fetch next 1 rows only")
+                         .arg(archer)
+                         .arg(i));
+        arrows << QString("%1/%2=%3%4").arg(row[0].toInt()).arg(row[1].toInt()).arg(row[2].toInt())
+                      .arg(row[3].toString() == "T" ? "X" : "");
+    }
+    return arrows;
+}
+
+QStringList names(const TArcherList &list)
+{
+    QStringList result;
+    for (const TArcher *archer : list)
+        result << archer->Name;
+    return result;
+}
+
+// An archer of the data module's archer query, with the points query for his arrows.
+std::unique_ptr<TArcher> archerOf(TdmTallyx &dm, int id, bool withPoints)
+{
+    auto archer = std::make_unique<TArcher>();
+    archer->dataset = &dm.IBQryArcher;
+    archer->pointsDataset = &dm.IBQryPoints;
+    archer->ReadArcherInDatabase(id, withPoints, &dm);
+    return archer;
+}
+
+// Records the message boxes instead of showing them.
+struct RecordedMessages
+{
+    RecordedMessages() { previous = SetShowMessageHandler([this](const QString &text) { texts << text; }); }
+    ~RecordedMessages() { SetShowMessageHandler(previous); }
+    QStringList texts;
+    ShowMessageHandler previous;
+};
+
+} // namespace
+
+class TestTallyxData : public QObject
+{
+    Q_OBJECT
+private slots:
+    void componentsAreWired()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        for (db::Query *q : {&dm.IBQryCompetition, &dm.IBQryAgeClass, &dm.IBQryShootingClass, &dm.IBQryBowType,
+                             &dm.IBQryCountry, &dm.IBQryArcher, &dm.IBQryResultListsIndividual,
+                             &dm.IBQryResultListsTeam, &dm.IBQryArcherForResultLists}) {
+            QCOMPARE(q->database(), &dm.IBDBCompetition);
+            QCOMPARE(q->transaction(), &dm.IBTransCompetition);
+        }
+        for (db::Query *q : {&dm.IBQryBaseAgeClass, &dm.IBQryBaseShootingClass, &dm.IBQryBaseBowType}) {
+            QCOMPARE(q->database(), &dm.IBDBBaseClasses);
+            QCOMPARE(q->transaction(), &dm.IBTransBaseClasses);
+            QVERIFY(q->active());
+        }
+        QCOMPARE(dm.IBQryPoints.transaction(), &dm.IBTransPoints);
+        QCOMPARE(dm.IBSQLDelete.transaction(), &dm.IBTransCompetition);
+        QCOMPARE(dm.IBDBCompetition.defaultTransaction(), &dm.IBTransCompetition);
+        QCOMPARE(dm.IBDBBaseClasses.defaultTransaction(), &dm.IBTransBaseClasses);
+        QCOMPARE(dm.IBQryPoints.sqlDialect(), 3);
+        QCOMPARE(dm.IBQryCountry.sql(), (QStringList{"select * from COUNTRY", "ORDER BY NAME"}));
+        QCOMPARE(dm.IBUpdSQLPoints.modifySql,
+                 (QStringList{"update POINTS", "set", "  ARCHERID = :ARCHERID,", "  ARROWNO = :ARROWNO,",
+                              "  \"CROSS\" = :CROSS,", "  EMPTYSCORE = :EMPTYSCORE,", "  POINT = :POINT,",
+                              "  ROUNDNO = :ROUNDNO", "where", "  ARCHERID = :OLD_ARCHERID and",
+                              "  ARROWNO = :OLD_ARROWNO and", "  ROUNDNO = :OLD_ROUNDNO"}));
+        // The header's modify statement writes every row.
+        QCOMPARE(dm.IBUpdSQLCompetition.modifySql.first(), QString("update competition"));
+        QVERIFY(!dm.IBUpdSQLCompetition.modifySql.contains("where"));
+        QCOMPARE(dm.IBUpdSQLResultListsTeam.insertSql, dm.IBUpdSQLResultListsIndividual.insertSql);
+
+        // Reopening an open query runs its select and refresh statements again.
+        dm.ReopenClasses();
+        dm.ReopenCountries();
+        dm.ReopenBaseAgeClasses();
+        dm.ReopenBaseShootingClasses();
+        dm.ReopenBaseBowTypes();
+        QCOMPARE(dm.IBQryCountry.recordCount(), 2);
+        QCOMPARE(dm.IBQryCountry.fieldByName("NAME").asString(), QString("Denmark"));
+        QCOMPARE(dm.IBQryBowType.fieldByName("DESCRIPTION").asString(), QString("Recurve"));
+        QVERIFY(dm.IBQryBaseAgeClass.recordCount() > 0);
+    }
+
+    void lookUps()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        dm.IBQryCountry.first();
+        QCOMPARE(dm.CountryText(2), QString("Sweden"));
+        QCOMPARE(dm.IBQryCountry.fieldByName("COUNTRYNUMBER").asInteger(), 2); // the hit is the current row
+        QCOMPARE(dm.CountryText(7), QString());
+        QCOMPARE(dm.IBQryCountry.fieldByName("COUNTRYNUMBER").asInteger(), 2);
+        QCOMPARE(dm.BowTypeText(1), QString("Recurve"));
+        QCOMPARE(dm.AgeClassText(1), QString("Senior"));
+        QCOMPARE(dm.ShootingClassText(1), QString("Recurve Men"));
+        QCOMPARE(dm.BowTypeText(0), QString());
+        dm.IBQryAgeClass.close();
+        QCOMPARE(dm.AgeClassText(1), QString());
+        // A search that fails gives "Unknown".
+        dm.IBQryBowType.setSql({"select DESCRIPTION from BOWTYPES"});
+        dm.IBQryBowType.open();
+        QCOMPARE(dm.BowTypeText(1), QString("Unknown"));
+    }
+
+    void newArcherRowAndLaneSplit()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        // After the rebuild the country query stands on the last archer's country.
+        QCOMPARE(dm.ArcherList->last()->Country, QString("Denmark"));
+        dm.IBQryArcher.append();
+        QCOMPARE(dm.IBQryArcher.fieldByName("ARCHERID").asInteger(), 1); // from GEN_ARCHER_ID
+        QCOMPARE(dm.IBQryArcher.fieldByName("COUNTRYNUMBER").asInteger(), 1);
+        QCOMPARE(dm.IBQryArcher.fieldByName("ENABLETEAM").asString(), QString("T"));
+        QCOMPARE(dm.IBQryArcher.fieldByName("ENABLEFINALS").asString(), QString("T"));
+        dm.IBQryArcher.cancel();
+
+        QVERIFY(dm.IBQryCountry.locate("COUNTRYNUMBER", 2));
+        dm.IBQryArcher.append();
+        QCOMPARE(dm.IBQryArcher.fieldByName("COUNTRYNUMBER").asInteger(), 2);
+        dm.IBQryArcher.fieldByName("LANE").setAsString("7C");
+        dm.IBQryArcher.post();
+        QCOMPARE(dm.IBQryArcher.fieldByName("LANENO").asInteger(), 7);
+        QCOMPARE(dm.IBQryArcher.fieldByName("LANELETTER").asString(), QString("C"));
+        dm.IBQryArcher.edit();
+        dm.IBQryArcher.fieldByName("LANE").setAsString("");
+        dm.IBQryArcher.post();
+        dm.IBQryArcher.refresh();
+        QCOMPARE(dm.IBQryArcher.fieldByName("LANENO").asInteger(), 7);
+        dm.IBQryArcher.append();
+        dm.IBQryArcher.post();
+        dm.IBQryArcher.deleteRecord();
+        dm.EndCompetitionTransaction(true);
+        QCOMPARE(f.side.value("select count(*) from ARCHER").toInt(), 4);
+        const QVariantList row = f.side.row("select LANE, LANENO, LANELETTER from ARCHER where ARCHERID = 2");
+        QCOMPARE(row[0].toString(), QString());
+        QCOMPARE(row[1].toInt(), 7);
+        QCOMPARE(row[2].toString(), QString("C"));
+    }
+
+    void readArcher()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        QVERIFY(dm.IBQryArcher.locate("ARCHERID", 11));
+        auto current = archerOf(dm, -1, false);
+        QCOMPARE(current->ID, 11);
+        QCOMPARE(current->Country, QString("Sweden"));
+        QVERIFY(!current->canBeOnTeam && !current->canAdvanceToFinals);
+
+        auto anna = archerOf(dm, 10, true);
+        QCOMPARE(anna->Name, QString("Anna"));
+        QCOMPARE(anna->Lane, QString("2B"));
+        QCOMPARE(anna->sex, QString("F"));
+        QCOMPARE(anna->UserDefined1, QString("u1"));
+        QCOMPARE(anna->BowType, QString("Recurve"));
+        QCOMPARE(anna->AgeClass, QString("Senior"));
+        QCOMPARE(anna->ShootingClass, QString("Recurve Men"));
+        QVERIFY(anna->canBeOnTeam && anna->canAdvanceToFinals); // "y" reads as true
+        QStringList arrows;
+        for (const TArcheryPoint *a : anna->Results)
+            arrows << QString("%1/%2=%3").arg(a->RoundNo).arg(a->ArrowNo).arg(a->Point);
+        QCOMPARE(arrows, (QStringList{"1/1=9", "1/2=8", "2/1=7"}));
+        QVERIFY(!dm.IBQryPoints.active());
+        QVERIFY(dm.IBTransPoints.active()); // until the next read or save
+
+        // An ID no row has reads the row that was current.
+        auto carl = archerOf(dm, 12, true);
+        QCOMPARE(carl->BowType, QString()); // 99 matches no class
+        QVERIFY(carl->Results.isEmpty());
+        carl->ReadArcherInDatabase(999, false, &dm);
+        QCOMPARE(carl->ID, 12);
+
+        carl->pointsDataset = nullptr;
+        try {
+            carl->ReadArcherInDatabase(-1, true, &dm);
+            QFAIL("read without a points dataset");
+        } catch (const EArcherDBError &e) {
+            QCOMPARE(e.message(),
+                     QString("Unable to read in Archer table. There is no points table connected to the TArcher"));
+        }
+
+        dm.FilterArchers("ARCHERID = 0");
+        QVERIFY_THROWS_EXCEPTION(EEmptyDataSetError, carl->ReadArcherInDatabase(10, false, &dm));
+        dm.IBQryArcher.close();
+        QVERIFY_THROWS_EXCEPTION(EEmptyDataSetError, carl->ReadArcherInDatabase(-1, false, &dm));
+    }
+
+    void savePointsUpdatesAndInserts()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto anna = archerOf(f.dm, 10, true);
+        anna->Results.clear();
+        anna->Results.add(arrow(1, 2, 10, true));
+        anna->Results.add(arrow(1, 3, 5));
+        anna->Results.add(arrow(1, 3, 6)); // the later entry for one arrow wins
+        anna->savePoints();
+        QVERIFY(!f.dm.IBQryPoints.active());
+        QVERIFY(!f.dm.IBTransPoints.active());
+        // Stored arrows missing from the list survive.
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=10X", "1/3=6", "2/1=7"}));
+        QCOMPARE(f.side.value("select EMPTYSCORE from POINTS where ARCHERID = 10 and ARROWNO = 3").toString(),
+                 QString("F"));
+
+        anna->Results.clear();
+        anna->savePoints();
+        QCOMPARE(storedArrows(f.side, 10).size(), 4);
+        QVERIFY(!f.dm.IBTransPoints.active());
+    }
+
+    void lockConflictUndoesTheWholeSave()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto anna = archerOf(f.dm, 10, true);
+        anna->Results[0]->Point = 10;                    // 1/1
+        anna->Results[1]->Point = 2;                     // 1/2
+        anna->Results.insert(2, arrow(1, 3, 4));         // new
+        // Another user changes arrow 1/2 and commits after this save's snapshot began.
+        int posts = 0;
+        f.dm.IBQryPoints.beforePost = [&](db::DataSet &) {
+            if (++posts == 2)
+                f.side.run("update POINTS set POINT = 1 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 2");
+        };
+        RecordedMessages messages;
+        try {
+            anna->savePoints();
+            QFAIL("the conflict went unnoticed");
+        } catch (const EOtherUserError &e) {
+            QVERIFY(e.message().isEmpty());
+        }
+        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(f.dm.IBQryPoints.active());
+        QVERIFY(f.dm.IBTransPoints.active());
+        // The next read commits what the transaction still holds: nothing of this save.
+        f.dm.IBQryPoints.beforePost = nullptr;
+        anna->ReadPointsInDatabase();
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=1", "2/1=7"}));
+        QCOMPARE(anna->Results.count(), 3);
+
+        anna->Results[1]->Point = 2;
+        anna->savePoints();
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=2", "2/1=7"}));
+    }
+
+    void otherRefusalShowsHaloAndKeepsTheRest()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto anna = archerOf(f.dm, 10, true);
+        anna->Results.clear();
+        anna->Results.add(arrow(1, 1, 3));
+        anna->Results.add(arrow(3, 1, 4));
+        anna->Results.add(arrow(3, 2, 5));
+        // A row the server refuses for another reason than a conflict: a key column without a value.
+        f.dm.IBQryPoints.beforePost = [](db::DataSet &points) {
+            if (points.fieldByName("ARROWNO").asInteger() == 1 && points.fieldByName("ROUNDNO").asInteger() == 3)
+                points.fieldByName("ARROWNO").clear();
+        };
+        RecordedMessages messages;
+        anna->savePoints();
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts[0].startsWith("halo ") && messages.texts[0].contains("ARROWNO"),
+                 qPrintable(messages.texts[0]));
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=3", "1/2=8", "2/1=7", "3/2=5"}));
+    }
+
+    void lanesSavedThroughTheArcherList()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        TArcher *bo = dm.ArcherList->FindByID(11);
+        QVERIFY(bo);
+        bo->oldLane = bo->Lane;
+        bo->Lane = "12D";
+        dm.ArcherList->SaveLanes();
+        QCOMPARE(f.side.value("select LANE from ARCHER where ARCHERID = 11").toString(), QString("1A")); // uncommitted
+        dm.EndCompetitionTransaction(true);
+        QCOMPARE(f.side.row("select LANE, LANENO, LANELETTER from ARCHER where ARCHERID = 11"),
+                 (QVariantList{"12D", 12, "D"}));
+
+        // An archer whose row the query does not hold writes nothing.
+        TArcher stranger;
+        stranger.dataset = &dm.IBQryArcher;
+        stranger.ID = 4711;
+        stranger.Lane = "1A";
+        stranger.SaveLaneToDatabase();
+        TArcher readOnly;
+        readOnly.dataset = &dm.IBQryArcherForResultLists;
+        dm.SelectResultListArchers("");
+        readOnly.ID = 10;
+        try {
+            readOnly.SaveLaneToDatabase();
+            QFAIL("a read-only dataset took a lane");
+        } catch (const EArcherDBError &e) {
+            QVERIFY2(e.message().startsWith("ArcherDBError: "), qPrintable(e.message()));
+        }
+    }
+
+    void sortAndFilterArchers()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        dm.SortArchers("LANENO, LANELETTER");
+        QCOMPARE(names(*dm.ArcherList), (QStringList{"Carl", "Bo", "Anna"}));
+        QCOMPARE(dm.IBQryArcher.sql(), (QStringList{"Select * from ARCHER", "ORDER BY LANENO, LANELETTER"}));
+
+        // A new row not yet posted is posted first and is in the rebuilt list.
+        dm.IBQryArcher.append();
+        dm.IBQryArcher.fieldByName("COUNTRYNUMBER").setAsInteger(2);
+        dm.SortArchers("NAME");
+        QCOMPARE(dm.ArcherList->count(), 4);
+        QCOMPARE(dm.ArcherList->first()->Name, QString());
+
+        dm.FilterArchers("COUNTRYNUMBER = '1'");
+        QCOMPARE(dm.ArcherList->count(), 4); // the list stays as it was
+        dm.RebuildArcherList();
+        QStringList filtered = names(*dm.ArcherList);
+        filtered.sort();
+        QCOMPARE(filtered, (QStringList{"Anna", "Carl"}));
+        // Reopening keeps the statement.
+        dm.EndCompetitionTransaction(false);
+        QCOMPARE(dm.ArcherList->count(), 2);
+
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError, dm.SortArchers("NOSUCHCOLUMN"));
+        QVERIFY(!dm.IBQryArcher.active());
+        QCOMPARE(dm.IBQryArcher.sql().last(), QString("ORDER BY NOSUCHCOLUMN"));
+    }
+
+    void resultListArchers()
+    {
+        CompetitionFixture f(sampleCompetition());
+        f.dm.SelectResultListArchers("");
+        QCOMPARE(f.dm.IBQryArcherForResultLists.sql(), (QStringList{"SELECT * FROM ARCHER", "ORDER BY NAME"}));
+        QCOMPARE(f.dm.IBQryArcherForResultLists.recordCount(), 3);
+        f.dm.SelectResultListArchers("ENABLETEAM = 'T'");
+        QCOMPARE(f.dm.IBQryArcherForResultLists.recordCount(), 1);
+        TArcher anna;
+        anna.dataset = &f.dm.IBQryArcherForResultLists;
+        anna.pointsDataset = &f.dm.IBQryPoints;
+        dmTallyx = &f.dm; // printouts read with the global data module
+        anna.ReadArcherInDatabase(-1, true);
+        anna.FillStatistics();
+        QCOMPARE(anna.Name, QString("Anna"));
+        QCOMPARE(anna.TotalPoints, 24);
+    }
+
+    void rollbackBringsADeletedCountryBack()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        dm.DeleteCountry(1);
+        QCOMPARE(f.side.value("select count(*) from ARCHER").toInt(), 3); // nothing committed yet
+        dm.EndCompetitionTransaction(false);
+        QCOMPARE(dm.IBQryCountry.recordCount(), 2);
+        QCOMPARE(dm.ArcherList->count(), 3);
+        QVERIFY(dm.IBQryArcher.active() && dm.IBQryPoints.active() && dm.IBQryResultListsTeam.active());
+
+        dm.DeleteCountry(1);
+        dm.EndCompetitionTransaction(true);
+        QCOMPARE(dm.IBQryCountry.recordCount(), 1);
+        QCOMPARE(names(*dm.ArcherList), QStringList{"Bo"});
+        QCOMPARE(f.side.value("select count(*) from POINTS").toInt(), 0); // Anna's arrows went with her
+    }
+
+    void baseClassesCopiedOnce()
+    {
+        // The competition already has one bow type, spelt in other letter case, and its own numbering.
+        CompetitionFixture f({"insert into BOWTYPES values (1, 'recurve')", "set generator GEN_BOWTYPES_ID to 100"});
+        TdmTallyx &dm = f.dm;
+        const int base = dm.IBQryBaseBowType.recordCount();
+        QVERIFY(base >= 2);
+        dm.CopyBaseClasses();
+        QCOMPARE(f.side.value("select count(*) from BOWTYPES").toInt(), base);
+        QCOMPARE(f.side.value("select min(TYPENO) from BOWTYPES where TYPENO > 1").toInt(), 101);
+        QCOMPARE(f.side.value("select count(*) from AGECLASS").toInt(), dm.IBQryBaseAgeClass.recordCount());
+        dm.CopyBaseClasses();
+        QCOMPARE(f.side.value("select count(*) from BOWTYPES").toInt(), base);
+        QCOMPARE(f.side.value("select count(*) from SHOOTINGCLASSES").toInt(),
+                 dm.IBQryBaseShootingClass.recordCount());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTallyxData)
+#include "tst_tallyxdata.moc"

@@ -1,0 +1,140 @@
+#pragma once
+// The data module: both database connections, their transactions and datasets, the open competition's header
+// and the archer list. One instance, dmTallyx, lives for the whole run; the point-entry modules work on it too.
+
+#include "Database.h"
+#include "Query.h"
+#include "SqlStatement.h"
+#include "Transaction.h"
+#include "tallyxdata_export.h"
+#include "uTallyxClasses.h"
+
+#include <QObject>
+#include <QStringList>
+#include <exception>
+#include <memory>
+
+class TALLYXDATA_EXPORT TdmTallyx : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TdmTallyx(QObject *parent = nullptr);
+    ~TdmTallyx() override;
+
+    // Components. Declared connections first, then transactions, then statements and datasets, so that the
+    // datasets go first when the module is destroyed.
+    db::Database IBDBCompetition;
+    db::Database IBDBBaseClasses;
+    db::Transaction IBTransCompetition;
+    db::Transaction IBTransBaseClasses;
+    db::Transaction IBTransPoints;
+
+    db::UpdateSql IBUpdSQLCompetition;
+    db::UpdateSql IBUpdSQLBaseAgeClass;
+    db::UpdateSql IBUpdBaseShootingClass;
+    db::UpdateSql IBUpdBaseBowType;
+    db::UpdateSql IBUpdSQLAgeClass;
+    db::UpdateSql IBUpdSQLShootingClass;
+    db::UpdateSql IBUpdSQLBowType;
+    db::UpdateSql IBUpdSQLCountry;
+    db::UpdateSql IBUpdSQLArcher;
+    db::UpdateSql IBUpdSQLPoints;
+    db::UpdateSql IBUpdSQLResultListsIndividual;
+    db::UpdateSql IBUpdSQLResultListsTeam;
+
+    db::Query IBQryCompetition;
+    db::Query IBQryBaseAgeClass;
+    db::Query IBQryBaseShootingClass;
+    db::Query IBQryBaseBowType;
+    db::Query IBQryAgeClass;
+    db::Query IBQryShootingClass;
+    db::Query IBQryBowType;
+    db::Query IBQryCountry;
+    db::Query IBQryArcher;
+    db::Query IBQryPoints;
+    db::Query IBQryResultListsIndividual;
+    db::Query IBQryArcherForResultLists;
+    db::SqlStatement IBSQLDelete;
+    db::Query IBQryResultListsTeam;
+
+    // The open competition's header, owned by the main window.
+    TContest *Contest = nullptr;
+    // One archer per row of IBQryArcher as it stood at the last rebuild; owns its archers.
+    std::unique_ptr<TArcherList> ArcherList;
+    // The template folder: Base in the program folder.
+    QString BaseFolder;
+
+    void DataModuleCreate(QObject *Sender);
+    void DataModuleDestroy(QObject *Sender);
+    void SetContest(TContest *value) { Contest = value; }
+    // Takes the list over; the list held before is freed with its archers.
+    void SetArcherList(std::unique_ptr<TArcherList> value);
+
+    void OpenBaseClasses();
+    void ReopenBaseAgeClasses();
+    void ReopenBaseShootingClasses();
+    void ReopenBaseBowTypes();
+    void ReopenClasses();
+    void ReopenAgeClasses();
+    void ReopenShootingClasses();
+    void ReopenBowTypes();
+    void ReopenCountries();
+    void OpenPoints();
+    void OpenResultLists();
+
+    // Look-ups: the row's text, empty when the query is closed or has no such row, "Unknown" on an error.
+    // A hit moves the query's current row to it.
+    QString BowTypeText(qint32 Number);
+    QString AgeClassText(qint32 Number);
+    QString ShootingClassText(qint32 Number);
+    QString CountryText(qint32 Number);
+
+    // "12B" gives 12 and "B"; a lane without a letter or whose number part is not an integer gives 0 and "".
+    static void SplitLane(const QString &Lane, qint32 &Number, QString &Letters);
+
+    void IBQryArcherNewRecord(db::DataSet &DataSet);
+    void IBQryArcherBeforePost(db::DataSet &DataSet);
+
+    // The archers of a result list ordered by name; an empty condition selects every archer.
+    void SelectResultListArchers(const QString &Condition);
+    // Deletes the country row in the competition transaction; the caller ends the transaction.
+    void DeleteCountry(qint32 Number);
+
+    void OpenArchers();
+    void RebuildArcherList();
+    void SortArchers(const QString &Order);
+    void FilterArchers(const QString &Condition);
+    void EndBaseClassesTransaction(bool Commit);
+    void EndCompetitionTransaction(bool Commit);
+    void CopyMissingDescriptions(db::DataSet &Source, db::DataSet &Target);
+    void CopyBaseClasses();
+
+    // A new competition database from the template, with the contest's header; left closed.
+    void CreateCompetitionDatabase();
+    // Connects both databases, completes the contest and opens the datasets. A failure closes what it opened.
+    void OpenCompetition();
+
+    // The connection names tried since the last opening or creation began, in order, both databases.
+    QStringList ConnectionAttempts() const { return m_attempts; }
+    // This computer's name as the connection rule sees it (replaceable for tests).
+    QString (*ComputerName)() = nullptr;
+
+private:
+    // "<server>:<path>", then "localhost:<path>" when the server is this computer; the last attempt's
+    // error, or none when connected.
+    std::exception_ptr ConnectByRule(db::Database &database, const QString &path);
+    bool IsThisComputer(const QString &server) const;
+    void ConnectCompetition();
+    void CloseCompetition(bool alsoTemplate);
+    static void ReopenQuery(db::Query &Query);
+    static QString LookUp(db::Query &Query, const QString &NumberColumn, const QString &TextColumn, qint32 Number);
+    void ReplaceArcherStatement(const QString &SecondLine);
+
+    QStringList m_attempts;
+};
+
+// Set by the program that creates the data module.
+TALLYXDATA_EXPORT extern TdmTallyx *dmTallyx;
+
+// By country name as byte strings: -1, 0 or 1, ascending.
+TALLYXDATA_EXPORT int CompareArcherCountry(const TArcher *first, const TArcher *second);
