@@ -2,7 +2,7 @@
 
 #include "DataSet.h"
 #include "Query.h"
-#include "ShowMessage.h"
+#include "MessageBoxes.h"
 #include "Transaction.h"
 #include "uTallyxClasses.h"
 #include "uTallyxData.h"
@@ -125,7 +125,7 @@ void TArcher::savePoints()
                 points.transaction()->rollbackRetaining();
                 throw EOtherUserError(QString());
             }
-            ShowMessage(QStringLiteral("halo ") + error.message());
+            ui::showMessage(QStringLiteral("halo ") + error.message());
         }
     }
     points.transaction()->commit();

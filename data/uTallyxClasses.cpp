@@ -1,7 +1,6 @@
 #include "uTallyxClasses.h"
 
 #include "DataSet.h"
-#include "ShowMessage.h"
 #include "uTallyxData.h"
 
 #include <QLocale>

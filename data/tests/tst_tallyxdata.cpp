@@ -1,5 +1,5 @@
 #include "CompetitionFixture.h"
-#include "ShowMessage.h"
+#include "MessageCapture.h"
 #include "TestArrows.h"
 
 #include <QtTest>
@@ -41,14 +41,6 @@ std::unique_ptr<TArcher> archerOf(TdmTallyx &dm, int id, bool withPoints)
     return archer;
 }
 
-// Records the message boxes instead of showing them.
-struct RecordedMessages
-{
-    RecordedMessages() { previous = SetShowMessageHandler([this](const QString &text) { texts << text; }); }
-    ~RecordedMessages() { SetShowMessageHandler(previous); }
-    QStringList texts;
-    ShowMessageHandler previous;
-};
 
 } // namespace
 
@@ -239,14 +231,14 @@ private slots:
             if (++posts == 2)
                 f.side.run("update POINTS set POINT = 1 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 2");
         };
-        RecordedMessages messages;
+        MessageCapture messages;
         try {
             anna->savePoints();
             QFAIL("the conflict went unnoticed");
         } catch (const EOtherUserError &e) {
             QVERIFY(e.message().isEmpty());
         }
-        QVERIFY(messages.texts.isEmpty());
+        QVERIFY(messages.texts().isEmpty());
         QVERIFY(f.dm.IBQryPoints.active());
         QVERIFY(f.dm.IBTransPoints.active());
         // The next read commits what the transaction still holds: nothing of this save.
@@ -273,11 +265,11 @@ private slots:
             if (points.fieldByName("ARROWNO").asInteger() == 1 && points.fieldByName("ROUNDNO").asInteger() == 3)
                 points.fieldByName("ARROWNO").clear();
         };
-        RecordedMessages messages;
+        MessageCapture messages;
         anna->savePoints();
-        QCOMPARE(messages.texts.size(), 1);
-        QVERIFY2(messages.texts[0].startsWith("halo ") && messages.texts[0].contains("ARROWNO"),
-                 qPrintable(messages.texts[0]));
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.texts()[0].startsWith("halo ") && messages.texts()[0].contains("ARROWNO"),
+                 qPrintable(messages.texts()[0]));
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=3", "1/2=8", "2/1=7", "3/2=5"}));
     }
 
