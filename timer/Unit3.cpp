@@ -78,6 +78,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     Label3->move(133, 136);
     lblVersion = new QLabel(QStringLiteral("-"), Panel1);
     lblVersion->setGeometry(176, 136, 110, 16);
+    lblVersion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLabel *label : {Label1, Label2, Label3})
         label->adjustSize();
 

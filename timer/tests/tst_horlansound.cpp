@@ -1,5 +1,7 @@
 // The sound signals the build writes into the program folder: two blasts, one, three.
 
+#include "HorlanSound.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <QtTest>
@@ -62,6 +64,18 @@ private slots:
         QCOMPARE(countBlasts(QStringLiteral(HORLAN_PROGRAM_DIR "/") + file, &seconds), blasts);
         // Short enough to end well before the next signal can come (a walk-up lasts at least 5 s).
         QVERIFY(seconds > 0.5 && seconds < 4.5);
+    }
+
+    void playsWithoutASoundDevice()
+    {
+        // This machine has no sound server: playing must neither block nor fail.
+        TEffectSound sound;
+        const QString folder = QStringLiteral(HORLAN_PROGRAM_DIR "/");
+        sound.Prepare(folder + "2dyt.wav");
+        sound.Play(folder + "2dyt.wav");
+        sound.Play(folder + "1dyt.wav");
+        sound.Play(folder + "missing.wav");
+        QTest::qWait(100);
     }
 };
 
