@@ -39,7 +39,7 @@ public:
     }
 };
 
-// Scheduling of this process's threads as the kernel reports it: policy 1 is real-time FIFO.
+// Scheduling of this process's threads other than the ordinary ones, as the kernel reports it.
 void reportScheduling()
 {
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -48,11 +48,13 @@ void reportScheduling()
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray line = stat.readAll();
+        // The fields after the command's name start with the third; nice is the 19th, the policy the 41st.
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        // Fields after the name: state is 3rd overall; nice is 19th, policy 41st.
-        if (fields.size() > 38 && (fields[38] != "0" || fields[16] != "0"))
-            std::printf("thread %s: policy %s, nice %s\n", qPrintable(task), fields[38].constData(),
-                        fields[16].constData());
+        if (fields.size() <= 38 || (fields[38] == "0" && fields[16] == "0"))
+            continue;
+        const int policy = fields[38].toInt();
+        const char *name = policy == 1 ? "real-time FIFO" : policy == 2 ? "real-time RR" : policy == 5 ? "idle" : "normal";
+        std::printf("thread %s: %s, nice %s\n", qPrintable(task), name, fields[16].constData());
     }
 }
 
