@@ -40,14 +40,12 @@ void TOHUrlLabel::setFontColor(const QColor &value)
 void TOHUrlLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        fontChanged();
+    if (event->type() == QEvent::PaletteChange) fontChanged();
 }
 
 void TOHUrlLabel::fontChanged()
 {
-    if (LinkPressed || MouseInside)
-        return;
+    if (LinkPressed || MouseInside) return;
     if (LinkVisited)
         vLinkColor = FontColor();
     else
@@ -56,8 +54,7 @@ void TOHUrlLabel::fontChanged()
 
 void TOHUrlLabel::setLinkColor(const QColor &value)
 {
-    if (value == linkColor)
-        return;
+    if (value == linkColor) return;
     if (!LinkVisited)
         setFontColor(value);
     else
@@ -66,8 +63,7 @@ void TOHUrlLabel::setLinkColor(const QColor &value)
 
 void TOHUrlLabel::setVLinkColor(const QColor &value)
 {
-    if (value == vLinkColor)
-        return;
+    if (value == vLinkColor) return;
     if (!LinkVisited)
         vLinkColor = value;
     else

@@ -19,21 +19,18 @@ std::vector<int> readAudioTracks(const QString &device, QString *opened)
     QByteArray name = device.toLocal8Bit();
     if (name.isEmpty()) {
         char *defaultDevice = cdio_get_default_device(nullptr);
-        if (!defaultDevice)
-            return {};
+        if (!defaultDevice) return {};
         name = defaultDevice;
         cdio_free(defaultDevice);
     }
     CdIo_t *cd = cdio_open(name.constData(), DRIVER_DEVICE);
-    if (!cd)
-        return {};
+    if (!cd) return {};
     std::vector<int> tracks;
     const track_t first = cdio_get_first_track_num(cd);
     const track_t count = cdio_get_num_tracks(cd);
     if (first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK) {
         for (int track = first; track < first + count; ++track)
-            if (cdio_get_track_format(cd, track_t(track)) == TRACK_FORMAT_AUDIO)
-                tracks.push_back(track);
+            if (cdio_get_track_format(cd, track_t(track)) == TRACK_FORMAT_AUDIO) tracks.push_back(track);
     }
     cdio_destroy(cd);
     *opened = QString::fromLocal8Bit(name);
@@ -67,8 +64,7 @@ QToolButton *TCdPlayer::addButton(TButton button, int styleIcon, int left, int w
 
 bool TCdPlayer::Open()
 {
-    if (IsOpen())
-        return true;
+    if (IsOpen()) return true;
     tracks = readAudioTracks(deviceName, &openedDevice);
     current = 0;
     return IsOpen();
@@ -116,8 +112,7 @@ void TCdPlayer::Click(TButton button)
         const bool playing = media->playbackState() == QMediaPlayer::PlayingState;
         switch (button) {
         case btPlay:
-            if (media->source().isEmpty())
-                selectTrack(current);
+            if (media->source().isEmpty()) selectTrack(current);
             media->play();
             break;
         case btPause:
@@ -128,10 +123,10 @@ void TCdPlayer::Click(TButton button)
             break;
         case btNext:
         case btPrev: {
-            const size_t next = button == btNext ? std::min(current + 1, tracks.size() - 1) : (current ? current - 1 : 0);
+            const size_t next =
+                button == btNext ? std::min(current + 1, tracks.size() - 1) : (current ? current - 1 : 0);
             selectTrack(next);
-            if (playing)
-                media->play();
+            if (playing) media->play();
             break;
         }
         }
@@ -141,8 +136,7 @@ void TCdPlayer::Click(TButton button)
 
 void TCdPlayer::Rewind()
 {
-    if (!IsOpen())
-        return;
+    if (!IsOpen()) return;
     mediaPlayer()->stop();
     selectTrack(0);
     player->setPosition(0);

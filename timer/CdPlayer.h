@@ -16,7 +16,14 @@ class TCdPlayer : public QWidget
     Q_OBJECT
 
 public:
-    enum TButton { btPlay, btPause, btStop, btNext, btPrev };
+    enum TButton
+    {
+        btPlay,
+        btPause,
+        btStop,
+        btNext,
+        btPrev
+    };
     Q_ENUM(TButton)
 
     explicit TCdPlayer(QWidget *parent = nullptr);
@@ -26,8 +33,8 @@ public:
     QString DeviceName() const { return deviceName; }
     void setDeviceName(const QString &name) { deviceName = name; }
 
-    // Opens the drive and reads the disc's audio tracks; false when there is no drive, no disc, or no audio track
-    // on it. An open player stays open (and keeps playing).
+    // Opens the drive and reads the disc's audio tracks; false when there is no drive, no disc, or no audio
+    // track on it. An open player stays open (and keeps playing).
     bool Open();
     void Close();
     bool IsOpen() const { return !tracks.empty(); }

@@ -29,8 +29,7 @@ void TEMailLabel::setLook(const QColor &colour, bool underlined)
 void TEMailLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (!rect().contains(event->position().toPoint()))
-        return;
+    if (!rect().contains(event->position().toPoint())) return;
     visited = true;
     setLook(visitedColour, true);
     OpenWithDesktop(QStringLiteral("mailto:") + text());

@@ -22,8 +22,7 @@ QByteArray readFile(const QString &fileName)
 
 QByteArray emfToSvg(const QByteArray &emf)
 {
-    if (emf.isEmpty())
-        return {};
+    if (emf.isEmpty()) return {};
     QByteArray input = emf; // emf2svg takes a non-const pointer
     generatorOptions options{};
     options.nameSpace = const_cast<char *>("svg");
@@ -33,16 +32,14 @@ QByteArray emfToSvg(const QByteArray &emf)
     size_t length = 0;
     const int ok = emf2svg(input.data(), size_t(input.size()), &out, &length, &options);
     QByteArray svg;
-    if (ok && out)
-        svg = QByteArray(out, qsizetype(length));
+    if (ok && out) svg = QByteArray(out, qsizetype(length));
     std::free(out);
     return svg;
 }
 
 QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes)
 {
-    if (suffix == QLatin1String("emf"))
-        return emfToSvg(bytes);
+    if (suffix == QLatin1String("emf")) return emfToSvg(bytes);
     const std::string svg = WmfToSvg(std::vector<unsigned char>(bytes.begin(), bytes.end()));
     return QByteArray(svg.data(), qsizetype(svg.size()));
 }
@@ -55,11 +52,9 @@ std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName)
     TPicture picture;
     if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
         const QByteArray svg = metafileToSvg(suffix, readFile(fileName));
-        if (svg.isEmpty())
-            return std::nullopt;
+        if (svg.isEmpty()) return std::nullopt;
         auto renderer = std::make_shared<QSvgRenderer>(svg);
-        if (!renderer->isValid() || renderer->defaultSize().isEmpty())
-            return std::nullopt;
+        if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return std::nullopt;
         picture.drawing = std::move(renderer);
         return picture;
     }
@@ -75,8 +70,7 @@ std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName)
     QImageReader reader(fileName, format);
     reader.setDecideFormatFromContent(false);
     picture.image = reader.read();
-    if (picture.image.isNull())
-        return std::nullopt;
+    if (picture.image.isNull()) return std::nullopt;
     return picture;
 }
 
@@ -95,15 +89,12 @@ void TPicture::draw(QPainter &painter, const QRectF &target) const
     }
 }
 
-TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent)
-{
-}
+TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent) {}
 
 bool TPictureBox::LoadFromFile(const QString &name)
 {
     std::optional<TPicture> loaded = TPicture::LoadFromFile(name);
-    if (!loaded)
-        return false;
+    if (!loaded) return false;
     picture = std::move(loaded);
     fileName = name;
     update();
@@ -118,15 +109,12 @@ void TPictureBox::setCenter(bool value)
 
 void TPictureBox::paintEvent(QPaintEvent *)
 {
-    if (!picture)
-        return;
+    if (!picture) return;
     const QSizeF natural = picture->size();
-    if (natural.isEmpty())
-        return;
+    if (natural.isEmpty()) return;
     const QSizeF fitted = natural.scaled(QSizeF(size()), Qt::KeepAspectRatio);
     QPointF origin(0, 0);
-    if (center)
-        origin = QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2);
+    if (center) origin = QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2);
     QPainter painter(this);
     picture->draw(painter, QRectF(origin, fitted));
 }

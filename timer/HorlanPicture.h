@@ -1,6 +1,6 @@
 #pragma once
-// The pictures shown between ends: bitmaps (BMP, JPEG, ICO) and metafiles (WMF, EMF, drawn as vectors), and the
-// picture area that shows one scaled to fit with its proportions kept.
+// The pictures shown between ends: bitmaps (BMP, JPEG, ICO) and metafiles (WMF, EMF, drawn as vectors), and
+// the picture area that shows one scaled to fit with its proportions kept.
 
 #include <QImage>
 #include <QWidget>
@@ -13,8 +13,8 @@ class QSvgRenderer;
 class TPicture
 {
 public:
-    // The file's picture, its format taken from the extension in any letter case ("bmp", "jpg", "jpeg", "ico",
-    // "wmf", "emf"); nothing when the extension is another or the file cannot be read as that format.
+    // The file's picture, its format taken from the extension in any letter case ("bmp", "jpg", "jpeg",
+    // "ico", "wmf", "emf"); nothing when the extension is another or the file cannot be read as that format.
     static std::optional<TPicture> LoadFromFile(const QString &fileName);
 
     QSizeF size() const;

@@ -29,8 +29,7 @@ void TEffectSound::Play(const QString &fileName)
 {
     QSoundEffect *sound = effect(fileName);
     for (QSoundEffect *other : std::as_const(effects))
-        if (other != sound && other->isPlaying())
-            other->stop();
+        if (other != sound && other->isPlaying()) other->stop();
     sound->stop();
     sound->play();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes with one OK button. A message's lines are joined with a carriage return, as the texts are composed.
+// Message boxes with one OK button. A message's lines are joined with a carriage return, as the texts are
+// composed.
 
 #include <QString>
 
@@ -7,7 +8,12 @@
 
 class QWidget;
 
-enum class TMessageKind { Information, Warning, Error };
+enum class TMessageKind
+{
+    Information,
+    Warning,
+    Error
+};
 
 void ShowMessageBox(QWidget *parent, TMessageKind kind, const QString &text);
 

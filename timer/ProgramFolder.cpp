@@ -20,8 +20,7 @@ QString ProgramFile()
 QString ProgramFolder()
 {
     QString folder = QFileInfo(ProgramFile()).absolutePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The program folder: the folder of the running program file, where Horlan finds its language and sound files.
+// The program folder: the folder of the running program file, where Horlan finds its language and sound
+// files.
 
 #include <QString>
 

@@ -25,13 +25,20 @@ namespace {
 int niceValue(TThreadPriority priority)
 {
     switch (priority) {
-    case tpIdle: return 19;
-    case tpLowest: return 10;
-    case tpLower: return 5;
-    case tpNormal: return 0;
-    case tpHigher: return -5;
-    case tpHighest: return -10;
-    case tpTimeCritical: return -20;
+    case tpIdle:
+        return 19;
+    case tpLowest:
+        return 10;
+    case tpLower:
+        return 5;
+    case tpNormal:
+        return 0;
+    case tpHigher:
+        return -5;
+    case tpHighest:
+        return -10;
+    case tpTimeCritical:
+        return -20;
     }
     return 0;
 }
@@ -42,21 +49,19 @@ void applyThreadPriority(int tid, TThreadPriority priority)
 {
     sched_param param{};
     if (priority == tpTimeCritical) {
-        // The lowest real-time priority already runs ahead of every ordinary thread, and stays below sound servers.
+        // The lowest real-time priority already runs ahead of every ordinary thread, and stays below sound
+        // servers.
         param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-        if (sched_setscheduler(tid, SCHED_FIFO, &param) == 0)
-            return;
+        if (sched_setscheduler(tid, SCHED_FIFO, &param) == 0) return;
     }
     param.sched_priority = 0;
     sched_setscheduler(tid, priority == tpIdle ? SCHED_IDLE : SCHED_OTHER, &param);
     const int nice = niceValue(priority);
-    if (setpriority(PRIO_PROCESS, id_t(tid), nice) == 0 || nice >= 0)
-        return;
+    if (setpriority(PRIO_PROCESS, id_t(tid), nice) == 0 || nice >= 0) return;
     rlimit limit{};
     if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= 40) {
         const int lowestAllowed = 20 - int(limit.rlim_cur);
-        if (lowestAllowed < 0)
-            setpriority(PRIO_PROCESS, id_t(tid), std::max(nice, lowestAllowed));
+        if (lowestAllowed < 0) setpriority(PRIO_PROCESS, id_t(tid), std::max(nice, lowestAllowed));
     }
 }
 
@@ -105,8 +110,7 @@ void TTimerThread::SetPriority(TThreadPriority value)
 {
     std::lock_guard guard(lock);
     priority = value;
-    if (workerTid != 0)
-        applyPriority();
+    if (workerTid != 0) applyPriority();
 }
 
 TThreadPriority TTimerThread::Priority() const
@@ -147,23 +151,21 @@ void TTimerThread::run()
     do {
         // Stopped: wait without time-out until resumed.
         changed.wait(guard, [this] { return !suspended || terminated; });
-        if (terminated)
-            break;
+        if (terminated) break;
         const uint64_t waitGeneration = generation;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitInterval);
-        const bool interrupted =
-            changed.wait_until(guard, deadline, [this] { return WakeEvent.isSet() || suspended || terminated; });
+        const bool interrupted = changed.wait_until(
+            guard, deadline, [this] { return WakeEvent.isSet() || suspended || terminated; });
         if (interrupted) {
             // The event ends this wait without a tick; a suspension leaves it set for the next one.
-            if (!suspended || terminated)
-                WakeEvent.take();
+            if (!suspended || terminated) WakeEvent.take();
             continue;
         }
         // The tick runs on the window thread while the worker waits for it, so ticks never overlap.
         synchronizing = true;
         TThreadedTimer *owner = OwnerTimer;
-        QMetaObject::invokeMethod(owner, [owner, waitGeneration] { owner->DoTimer(waitGeneration); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner, [owner, waitGeneration] { owner->DoTimer(waitGeneration); }, Qt::QueuedConnection);
         changed.wait(guard, [this] { return !synchronizing || terminated; });
     } while (!terminated);
 }
@@ -187,8 +189,7 @@ TThreadedTimer::~TThreadedTimer()
 
 void TThreadedTimer::setEnabled(bool value)
 {
-    if (value == enabled)
-        return;
+    if (value == enabled) return;
     enabled = value;
     if (!enabled) {
         TimerThread->Suspend();
@@ -206,8 +207,7 @@ uint32_t TThreadedTimer::Interval() const
 
 void TThreadedTimer::setInterval(uint32_t value)
 {
-    if (value == TimerThread->WaitInterval)
-        return;
+    if (value == TimerThread->WaitInterval) return;
     const bool wasEnabled = enabled;
     setEnabled(false);
     TimerThread->SetWaitInterval(value);
@@ -234,6 +234,5 @@ void TThreadedTimer::DoTimer(uint64_t generation)
             // A failing tick must not stop the clock.
         }
     }
-    if (self)
-        TimerThread->SynchronizeDone();
+    if (self) TimerThread->SynchronizeDone();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A timer whose ticks come from a worker thread of its own rather than from the window system's timer messages:
-// the worker waits out each interval and then runs the tick on the window thread, blocking until it returns.
+// A timer whose ticks come from a worker thread of its own rather than from the window system's timer
+// messages: the worker waits out each interval and then runs the tick on the window thread, blocking until it
+// returns.
 
 #include <QObject>
 #include <QThread>
@@ -10,7 +11,16 @@
 #include <functional>
 #include <mutex>
 
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+enum TThreadPriority
+{
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
 
 class TThreadedTimer;
 

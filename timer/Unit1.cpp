@@ -9,11 +9,11 @@
 #include "Unit3.h"
 #include "uHorlanStrings.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QCheckBox>
 
 TForm1 *Form1 = nullptr;
 
@@ -32,7 +32,8 @@ const char *const soundFiles[] = {"1dyt.wav", "2dyt.wav", "3dyt.wav"};
 
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<THorlanSound> sound, QWidget *parent) : QWidget(parent), Sound(std::move(sound))
+TForm1::TForm1(std::unique_ptr<THorlanSound> sound, QWidget *parent)
+    : QWidget(parent), Sound(std::move(sound))
 {
     setWindowTitle(QStringLiteral("Varnholt "));
     QPalette black = palette();
@@ -110,8 +111,8 @@ void TForm1::FormCreate()
             continue;
         }
         ShowMessageBox(this, TMessageKind::Information,
-                       uHorlanStrings::NoSoundFile + QLatin1Char(' ') + QLatin1String(name) + QLatin1Char('\r') +
-                           uHorlanStrings::ApplicationRunsNoSound);
+                       uHorlanStrings::NoSoundFile + QLatin1Char(' ') + QLatin1String(name) +
+                           QLatin1Char('\r') + uHorlanStrings::ApplicationRunsNoSound);
     }
 }
 
@@ -174,23 +175,21 @@ void TForm1::InitScreenKlar()
     nulstilleknap->hide();
     nulstilholdknap->hide();
     WavesLeft = NoOfWaves;
-    if (Form2 && Form2->CheckBox1->isChecked())
-        CdAfspiller->show();
+    if (Form2 && Form2->CheckBox1->isChecked()) CdAfspiller->show();
 }
 
 void TForm1::VisReklamer()
 {
     QListWidget *list = Form2 ? Form2->ListBox_reklamer : nullptr;
-    if (!ShowAds || !list || list->count() == 0)
-        return;
+    if (!ShowAds || !list || list->count() == 0) return;
     // The list may have shrunk in a setup that was not accepted.
-    if (AdIndex >= list->count())
-        AdIndex = 0;
+    if (AdIndex >= list->count()) AdIndex = 0;
     Billede->setCenter(true);
     AdFileName = list->item(AdIndex)->text();
     if (!Billede->LoadFromFile(AdFileName)) {
         ShowMessageBox(this, TMessageKind::Warning,
-                       uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') + uHorlanStrings::AddWillBeRemoved);
+                       uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') +
+                           uHorlanStrings::AddWillBeRemoved);
         delete list->takeItem(AdIndex);
     }
     Billede->show();
@@ -225,8 +224,7 @@ void TForm1::Timer1OldTimer()
     --SecondsLeft;
     SekunderTilbage->setText(QString::number(SecondsLeft));
     // The walk-up's last second leads to the shooting time, unless the count has just reached it.
-    if (SecondsLeft == 1 && Phase == 1 && SecondsLeft != TotalTime)
-        SecondsLeft = TotalTime + 1;
+    if (SecondsLeft == 1 && Phase == 1 && SecondsLeft != TotalTime) SecondsLeft = TotalTime + 1;
     if (SecondsLeft == TotalTime) {
         setDigitsColour(digitsGreen);
         playSound("1dyt.wav");
@@ -236,8 +234,7 @@ void TForm1::Timer1OldTimer()
         setDigitsColour(digitsYellow);
         Phase = 3;
     }
-    if (SecondsLeft == 0)
-        StartKnapClick();
+    if (SecondsLeft == 0) StartKnapClick();
 }
 
 void TForm1::Afbryd_TidKnapClick()
@@ -316,8 +313,7 @@ void TForm1::AfslutKnapClick()
 
 void TForm1::CdAfspillerPostClick(TCdPlayer *sender, TCdPlayer::TButton button)
 {
-    if (button == TCdPlayer::btStop)
-        sender->Rewind();
+    if (button == TCdPlayer::btStop) sender->Rewind();
 }
 
 void TForm1::layoutPanel()
@@ -326,7 +322,8 @@ void TForm1::layoutPanel()
     SekunderTilbage->setGeometry(0, 0, width(), height() - panelHeight);
     Billede->setGeometry(0, 0, width(), height() - panelHeight);
     // Anchored to the right: they keep their distance from the right edge.
-    const std::pair<QPushButton *, int> rightAnchored[] = {{SetupKnap, 320}, {OmKnap, 416}, {AfslutKnap, 544}};
+    const std::pair<QPushButton *, int> rightAnchored[] = {
+        {SetupKnap, 320}, {OmKnap, 416}, {AfslutKnap, 544}};
     for (const auto &[button, designedLeft] : rightAnchored)
         button->move(width() - (designedClientWidth - designedLeft), button->y());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// `TForm1`: the countdown window of the shooting clock. For every wave of an end a red walk-up count, then a green
-// shooting count that turns yellow for its last seconds, with sound signals; pictures between ends; a CD player.
+// `TForm1`: the countdown window of the shooting clock. For every wave of an end a red walk-up count, then a
+// green shooting count that turns yellow for its last seconds, with sound signals; pictures between ends; a
+// CD player.
 
 #include "CdPlayer.h"
 
@@ -39,7 +40,8 @@ public:
     QLabel *SekunderTilbage;
     TPictureBox *Billede;
     QWidget *Panel1;
-    QPushButton *StartKnap, *Afbryd_TidKnap, *nulstilleknap, *nulstilholdknap, *SetupKnap, *OmKnap, *AfslutKnap;
+    QPushButton *StartKnap, *Afbryd_TidKnap, *nulstilleknap, *nulstilholdknap, *SetupKnap, *OmKnap,
+        *AfslutKnap;
     TCdPlayer *CdAfspiller;
     TThreadedTimer *Timer1;
 

@@ -44,12 +44,10 @@ QLineEdit *edit(QWidget *parent, int left, int top, int width, const QString &te
 std::optional<uint8_t> byteNumber(const QString &text)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    if (!wholeNumber.match(text).hasMatch())
-        return std::nullopt;
+    if (!wholeNumber.match(text).hasMatch()) return std::nullopt;
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < 0 || value > 255)
-        return std::nullopt;
+    if (!ok || value < 0 || value > 255) return std::nullopt;
     return uint8_t(value);
 }
 
@@ -58,10 +56,8 @@ std::optional<uint8_t> byteNumber(const QString &text)
 QStringList PictureFileFilters()
 {
     return {
-        QStringLiteral("(*.BMP)"),
-        QStringLiteral("(*.JPG *.JPEG)"),
-        QStringLiteral("(*.WMF)"),
-        QStringLiteral("(*.BMP *.JPG *.JPEG *.WMF)"),
+        QStringLiteral("(*.BMP)"),        QStringLiteral("(*.JPG *.JPEG)"),
+        QStringLiteral("(*.WMF)"),        QStringLiteral("(*.BMP *.JPG *.JPEG *.WMF)"),
         QStringLiteral("Alle filer (*)"),
     };
 }
@@ -118,9 +114,9 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     Btn_vaelgFiler->setGeometry(384, 320, 71, 25);
     Btn_vaelgFiler->setToolTip(QStringLiteral("Tilføj reklamer"));
     Btn_vaelgFiler->setAutoDefault(false);
-    for (QWidget *picturePart : {static_cast<QWidget *>(Lbl_reklamer), static_cast<QWidget *>(ListBox_reklamer),
-                                 static_cast<QWidget *>(Btn_op), static_cast<QWidget *>(Btn_slet),
-                                 static_cast<QWidget *>(Btn_vaelgFiler)})
+    for (QWidget *picturePart : {static_cast<QWidget *>(Lbl_reklamer),
+                                 static_cast<QWidget *>(ListBox_reklamer), static_cast<QWidget *>(Btn_op),
+                                 static_cast<QWidget *>(Btn_slet), static_cast<QWidget *>(Btn_vaelgFiler)})
         picturePart->hide();
 
     connect(CheckBox_visReklamer, &QCheckBox::toggled, this, &TForm2::CheckBox_visReklamerClick);
@@ -179,8 +175,7 @@ void TForm2::CheckBox_visReklamerClick()
     ListBox_reklamer->setVisible(shown);
     Btn_slet->setVisible(shown);
     Btn_op->setVisible(shown);
-    if (ListBox_reklamer->count() == 0)
-        Btn_slet->setEnabled(false);
+    if (ListBox_reklamer->count() == 0) Btn_slet->setEnabled(false);
     setFixedSize(width(), shown ? 384 : 260);
     Btn_ok->move(Btn_ok->x(), shown ? 320 : 200);
 }
@@ -189,8 +184,7 @@ void TForm2::Btn_vaelgFilerClick()
 {
     const QStringList files = OpenDialog(this);
     ListBox_reklamer->addItems(files);
-    if (ListBox_reklamer->count() > 0)
-        Btn_slet->setEnabled(true);
+    if (ListBox_reklamer->count() > 0) Btn_slet->setEnabled(true);
 }
 
 void TForm2::Btn_sletClick()
@@ -198,17 +192,14 @@ void TForm2::Btn_sletClick()
     if (ListBox_reklamer->selectedItems().isEmpty())
         ShowMessageBox(this, TMessageKind::Information, uHorlanStrings::ChoosePicture);
     for (int row = ListBox_reklamer->count() - 1; row >= 0; --row)
-        if (ListBox_reklamer->item(row)->isSelected())
-            delete ListBox_reklamer->takeItem(row);
-    if (ListBox_reklamer->count() == 0)
-        Btn_slet->setEnabled(false);
+        if (ListBox_reklamer->item(row)->isSelected()) delete ListBox_reklamer->takeItem(row);
+    if (ListBox_reklamer->count() == 0) Btn_slet->setEnabled(false);
 }
 
 void TForm2::Btn_opClick()
 {
     for (int row = 1; row < ListBox_reklamer->count(); ++row) {
-        if (!ListBox_reklamer->item(row)->isSelected())
-            continue;
+        if (!ListBox_reklamer->item(row)->isSelected()) continue;
         QListWidgetItem *item = ListBox_reklamer->takeItem(row);
         ListBox_reklamer->insertItem(row - 1, item);
         item->setSelected(true);
@@ -227,7 +218,8 @@ void TForm2::Btn_okClick()
     }
     if (*total < *yellow || *red < 5) {
         ShowMessageBox(this, TMessageKind::Error,
-                       uHorlanStrings::TotalLessThanYellow + QLatin1Char('\r') + uHorlanStrings::RedLessThanFive);
+                       uHorlanStrings::TotalLessThanYellow + QLatin1Char('\r') +
+                           uHorlanStrings::RedLessThanFive);
         return;
     }
     TournamentName = Staevnenavn->text();

@@ -1,6 +1,6 @@
 #pragma once
-// `TForm2`: the setup window of the shooting clock. Its fields change only on an accepted OK; its two boxes and
-// the picture list are read directly by the countdown window.
+// `TForm2`: the setup window of the shooting clock. Its fields change only on an accepted OK; its two boxes
+// and the picture list are read directly by the countdown window.
 
 #include <QDialog>
 

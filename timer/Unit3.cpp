@@ -112,7 +112,8 @@ void ShowAboutBox()
 {
     AboutBox = new TAboutBox;
     // Released also when showing fails: a fresh box each time.
-    struct Release {
+    struct Release
+    {
         ~Release()
         {
             AboutBox->deleteLater();

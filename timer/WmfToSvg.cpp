@@ -8,12 +8,12 @@
 namespace {
 
 // Owns one libwmf API instance; libwmf frees everything it allocated when the instance is destroyed.
-struct WmfApi {
+struct WmfApi
+{
     wmfAPI *api = nullptr;
     ~WmfApi()
     {
-        if (api)
-            wmf_api_destroy(api);
+        if (api) wmf_api_destroy(api);
     }
 };
 
@@ -21,8 +21,7 @@ struct WmfApi {
 
 std::string WmfToSvg(const std::vector<unsigned char> &wmf)
 {
-    if (wmf.empty())
-        return {};
+    if (wmf.empty()) return {};
     // libwmf reads from a buffer it may not own and never writes it, but takes a non-const pointer.
     std::vector<unsigned char> input(wmf);
 
@@ -30,12 +29,11 @@ std::string WmfToSvg(const std::vector<unsigned char> &wmf)
     std::memset(&options, 0, sizeof options);
     options.function = wmf_svg_function;
     WmfApi handle;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&handle.api, flags, &options) != wmf_E_None)
-        return {};
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&handle.api, flags, &options) != wmf_E_None) return {};
     wmfAPI *api = handle.api;
-    if (wmf_mem_open(api, input.data(), long(input.size())) != wmf_E_None)
-        return {};
+    if (wmf_mem_open(api, input.data(), long(input.size())) != wmf_E_None) return {};
     wmfD_Rect bbox;
     if (wmf_scan(api, 0, &bbox) != wmf_E_None) {
         wmf_mem_close(api);
@@ -64,8 +62,7 @@ std::string WmfToSvg(const std::vector<unsigned char> &wmf)
     unsigned long length = 0;
     wmf_stream_destroy(api, device->out, &buffer, &length);
     std::string svg;
-    if (played == wmf_E_None && buffer && length > 0)
-        svg.assign(buffer, length);
+    if (played == wmf_E_None && buffer && length > 0) svg.assign(buffer, length);
     wmf_mem_close(api);
     return svg;
 }

@@ -15,8 +15,8 @@ QString StartButtonStart, StartButtonChangeWave, StartButtonGetArrows, StopTimeB
     ResetTimerButton, SetupButton, AboutButton, ExitButton;
 QString BadPictureInAddError, AddWillBeRemoved, NoSoundFile, ApplicationRunsNoSound, CDError;
 QString JudgeDisplay;
-QString TournamentName, NoOfWaves, TotalTime, Seconds, Max, YellowShootingTime, RedWaitingTime, CDPlayer, ShowAdds,
-    Adds, DeleteAddsButton, AddsButton, OKButton;
+QString TournamentName, NoOfWaves, TotalTime, Seconds, Max, YellowShootingTime, RedWaitingTime, CDPlayer,
+    ShowAdds, Adds, DeleteAddsButton, AddsButton, OKButton;
 QString WholeNumbers, TotalLessThanYellow, RedLessThanFive, ChoosePicture;
 } // namespace uHorlanStrings
 
@@ -24,7 +24,8 @@ namespace {
 
 using namespace uHorlanStrings;
 
-struct LanguageText {
+struct LanguageText
+{
     const char *section;
     const char *key;
     const char *english;
@@ -66,18 +67,19 @@ const LanguageText languageTexts[] = {
     {"Setup Window", "DeleteAddsButton", "Delete", "Slet", &DeleteAddsButton},
     {"Setup Window", "AddsButton", "Adds", "Reklamer", &AddsButton},
     {"Setup Window", "OKButton", "OK", "OK", &OKButton},
-    {"Error Messages", "WholeNumbers", "There must be whole numbers filled in", "Der skal være hele tal i felterne",
-     &WholeNumbers},
+    {"Error Messages", "WholeNumbers", "There must be whole numbers filled in",
+     "Der skal være hele tal i felterne", &WholeNumbers},
     {"Error Messages", "TotalLessThanYellow", "The total time may not be less than yellow time",
      "Den totale skydetid må ikke være mindre end gul tid", &TotalLessThanYellow},
-    {"Error Messages", "RedLessThanFive", "Red time cannot be less than five", "Rød tid må ikke være mindre end fem",
-     &RedLessThanFive},
-    {"Error Messages", "ChoosePicture", "Choose one or more pictures", "Du skal vælge et eller flere billeder",
-     &ChoosePicture},
+    {"Error Messages", "RedLessThanFive", "Red time cannot be less than five",
+     "Rød tid må ikke være mindre end fem", &RedLessThanFive},
+    {"Error Messages", "ChoosePicture", "Choose one or more pictures",
+     "Du skal vælge et eller flere billeder", &ChoosePicture},
 };
 static_assert(std::size(languageTexts) == 32);
 
-// Windows-1252 differs from ISO 8859-1 only in 0x80 to 0x9F; its five unassigned bytes keep their code points.
+// Windows-1252 differs from ISO 8859-1 only in 0x80 to 0x9F; its five unassigned bytes keep their code
+// points.
 const char16_t cp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -98,12 +100,10 @@ QString decodeWindows1252(const QByteArray &bytes)
 // Windows-1252 with letters beyond ASCII is practically never valid UTF-8, so the test cannot mistake it.
 QString decodeLanguageFile(QByteArray bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString asUtf8 = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return asUtf8;
+    if (!utf8.hasError()) return asUtf8;
     return decodeWindows1252(bytes);
 }
 
@@ -127,19 +127,16 @@ public:
         const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         for (const QString &raw : lines) {
             const QString line = raw.trimmed();
-            if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-                continue;
+            if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
             if (line.startsWith(QLatin1Char('['))) {
                 const qsizetype close = line.indexOf(QLatin1Char(']'));
                 section = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toLower();
                 continue;
             }
             const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals <= 0)
-                continue;
+            if (equals <= 0) continue;
             const QString key = section + QLatin1Char('\n') + line.left(equals).trimmed().toLower();
-            if (!values.contains(key))
-                values.insert(key, iniValue(line.mid(equals + 1)));
+            if (!values.contains(key)) values.insert(key, iniValue(line.mid(equals + 1)));
         }
     }
 
@@ -166,5 +163,6 @@ void LoadLanguageStrings()
     QFile file(fileName);
     const IniText ini(file.open(QIODevice::ReadOnly) ? decodeLanguageFile(file.readAll()) : QString());
     for (const LanguageText &row : languageTexts)
-        *row.text = ini.readString(QLatin1String(row.section), QLatin1String(row.key), QLatin1String(row.english));
+        *row.text =
+            ini.readString(QLatin1String(row.section), QLatin1String(row.key), QLatin1String(row.english));
 }

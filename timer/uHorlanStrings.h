@@ -43,6 +43,6 @@ extern QString RedLessThanFive;
 extern QString ChoosePicture;
 } // namespace uHorlanStrings
 
-// Fills the texts from horlan.lng: the file's values, English for keys it lacks, and the built-in Danish texts
-// when there is no file.
+// Fills the texts from horlan.lng: the file's values, English for keys it lacks, and the built-in Danish
+// texts when there is no file.
 void LoadLanguageStrings();

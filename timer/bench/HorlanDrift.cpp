@@ -1,5 +1,5 @@
-// How far Horlan's tick drifts from the wall clock: runs the countdown window through a default end (two waves,
-// 280 s) with the real threaded timer and reports when each tick and each sound signal came.
+// How far Horlan's tick drifts from the wall clock: runs the countdown window through a default end (two
+// waves, 280 s) with the real threaded timer and reports when each tick and each sound signal came.
 //   horlan_drift [--seconds N]   stop after N ticks (default 280, a full end)
 
 #include "HorlanSound.h"
@@ -24,7 +24,8 @@ namespace {
 
 QElapsedTimer wallClock;
 
-struct Signal {
+struct Signal
+{
     qint64 atNs;
     QString file;
 };
@@ -42,18 +43,20 @@ public:
 // Scheduling of this process's threads other than the ordinary ones, as the kernel reports it.
 void reportScheduling()
 {
-    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
         QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
+        if (!stat.open(QIODevice::ReadOnly)) continue;
         const QByteArray line = stat.readAll();
         // The fields after the command's name start with the third; nice is the 19th, the policy the 41st.
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() <= 38 || (fields[38] == "0" && fields[16] == "0"))
-            continue;
+        if (fields.size() <= 38 || (fields[38] == "0" && fields[16] == "0")) continue;
         const int policy = fields[38].toInt();
-        const char *name = policy == 1 ? "real-time FIFO" : policy == 2 ? "real-time RR" : policy == 5 ? "idle" : "normal";
+        const char *name = policy == 1   ? "real-time FIFO"
+                           : policy == 2 ? "real-time RR"
+                           : policy == 5 ? "idle"
+                                         : "normal";
         std::printf("thread %s: %s, nice %s\n", qPrintable(task), name, fields[16].constData());
     }
 }
@@ -71,8 +74,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     SetMessageSink([](TMessageKind, const QString &) {}); // no sound files needed beside the benchmark
@@ -85,10 +87,10 @@ int main(int argc, char *argv[])
     Form1->Timer1->OnTimer = [&](TThreadedTimer *) {
         ticks.push_back(wallClock.nsecsElapsed());
         Form1->Timer1OldTimer();
-        if (int(ticks.size()) >= seconds || Form1->SekunderTilbage->isHidden())
-            app.quit();
+        if (int(ticks.size()) >= seconds || Form1->SekunderTilbage->isHidden()) app.quit();
     };
-    std::printf("Running %d ticks of a default end (interval %u ms)...\n", seconds, Form1->Timer1->Interval());
+    std::printf("Running %d ticks of a default end (interval %u ms)...\n", seconds,
+                Form1->Timer1->Interval());
     std::fflush(stdout);
     QTimer::singleShot(0, [] {
         wallClock.start();
@@ -108,8 +110,7 @@ int main(int argc, char *argv[])
             periodMax = std::max(periodMax, period);
         }
     }
-    if (ticks.empty())
-        return 1;
+    if (ticks.empty()) return 1;
     const double finalDrift = (ticks.back() - qint64(ticks.size()) * 1000000000LL) / 1e6;
     std::printf("ticks: %zu\n", ticks.size());
     std::printf("drift of the last tick from the wall clock: %+.3f ms (%.4f ms per tick)\n", finalDrift,

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-struct SoundLog {
+struct SoundLog
+{
     QStringList files; // full paths, in the order asked for
 };
 

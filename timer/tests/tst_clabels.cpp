@@ -27,14 +27,14 @@ class tst_clabels : public QObject
 
     static void press(QWidget *label, QPoint at = QPoint(2, 2))
     {
-        QMouseEvent event(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(label, &event);
     }
     static void release(QWidget *label, QPoint at = QPoint(2, 2))
     {
-        QMouseEvent event(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(label, &event);
     }
     static void enter(QWidget *label)
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(label.FontColor(), QColor(255, 0, 0)); // HotColor
         press(&label);
         QCOMPARE(label.FontColor(), QColor(255, 0, 0)); // ALinkColor
-        release(&label, QPoint(100, 20));                // the edges count as inside
+        release(&label, QPoint(100, 20));               // the edges count as inside
         QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/horlan"))});
         QCOMPARE(label.FontColor(), QColor(0, 0, 128));
         leave(&label);

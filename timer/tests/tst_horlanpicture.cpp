@@ -1,5 +1,5 @@
-// Pictures between ends: the formats by extension, metafiles through libwmf and libemf2svg, scaling that keeps the
-// proportions, centred.
+// Pictures between ends: the formats by extension, metafiles through libwmf and libemf2svg, scaling that
+// keeps the proportions, centred.
 
 #include "HorlanPicture.h"
 
@@ -18,10 +18,26 @@ class Bytes
 {
 public:
     Bytes() : stream(&data, QIODevice::WriteOnly) { stream.setByteOrder(QDataStream::LittleEndian); }
-    Bytes &u16(quint16 v) { stream << v; return *this; }
-    Bytes &u32(quint32 v) { stream << v; return *this; }
-    Bytes &i16(qint16 v) { stream << v; return *this; }
-    Bytes &i32(qint32 v) { stream << v; return *this; }
+    Bytes &u16(quint16 v)
+    {
+        stream << v;
+        return *this;
+    }
+    Bytes &u32(quint32 v)
+    {
+        stream << v;
+        return *this;
+    }
+    Bytes &i16(qint16 v)
+    {
+        stream << v;
+        return *this;
+    }
+    Bytes &i32(qint32 v)
+    {
+        stream << v;
+        return *this;
+    }
     QByteArray data;
 
 private:
@@ -32,10 +48,16 @@ private:
 QByteArray wmfTwoHalves()
 {
     Bytes records;
-    auto windowCall = [&](quint16 function, qint16 a, qint16 b) { records.u32(5).u16(function).i16(a).i16(b); };
+    auto windowCall = [&](quint16 function, qint16 a, qint16 b) {
+        records.u32(5).u16(function).i16(a).i16(b);
+    };
     windowCall(0x020B, 0, 0);     // SETWINDOWORG y, x
     windowCall(0x020C, 100, 200); // SETWINDOWEXT height, width
-    const struct { quint32 colour; qint16 left, right; } halves[] = {{0x0000FF, 0, 100}, {0xFF0000, 100, 200}};
+    const struct
+    {
+        quint32 colour;
+        qint16 left, right;
+    } halves[] = {{0x0000FF, 0, 100}, {0xFF0000, 100, 200}};
     for (const auto &half : halves) {
         // Each brush takes the object table's first free slot, 0, and frees it again.
         records.u32(7).u16(0x02FC).u16(0).u32(half.colour).u16(0);                 // CREATEBRUSHINDIRECT
@@ -61,12 +83,16 @@ QByteArray wmfTwoHalves()
 QByteArray emfTwoHalves()
 {
     Bytes records;
-    const struct { quint32 colour; qint32 left, right; } halves[] = {{0x0000FF, 0, 100}, {0xFF0000, 100, 200}};
+    const struct
+    {
+        quint32 colour;
+        qint32 left, right;
+    } halves[] = {{0x0000FF, 0, 100}, {0xFF0000, 100, 200}};
     quint32 handle = 1;
     int count = 0;
     for (const auto &half : halves) {
-        records.u32(39).u32(24).u32(handle).u32(0).u32(half.colour).u32(0); // CREATEBRUSHINDIRECT
-        records.u32(37).u32(12).u32(handle);                                 // SELECTOBJECT
+        records.u32(39).u32(24).u32(handle).u32(0).u32(half.colour).u32(0);     // CREATEBRUSHINDIRECT
+        records.u32(37).u32(12).u32(handle);                                    // SELECTOBJECT
         records.u32(43).u32(24).i32(half.left).i32(0).i32(half.right).i32(100); // RECTANGLE
         ++handle;
         count += 3;
@@ -75,8 +101,8 @@ QByteArray emfTwoHalves()
     count += 2;                                     // with the header
     Bytes header;
     header.u32(1).u32(88);
-    header.i32(0).i32(0).i32(199).i32(99);       // bounds, device units
-    header.i32(0).i32(0).i32(6250).i32(3125);    // frame, 0.01 mm at 1024 pixels per 320 mm
+    header.i32(0).i32(0).i32(199).i32(99);    // bounds, device units
+    header.i32(0).i32(0).i32(6250).i32(3125); // frame, 0.01 mm at 1024 pixels per 320 mm
     header.u32(0x464D4520).u32(0x00010000);
     header.u32(quint32(88 + records.data.size())).u32(quint32(count)).u16(3).u16(0);
     header.u32(0).u32(0).u32(0);
@@ -93,8 +119,14 @@ QImage twoHalvesImage()
     return image;
 }
 
-bool reddish(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
-bool bluish(QRgb pixel) { return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60; }
+bool reddish(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool bluish(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
 
 } // namespace
 
@@ -107,8 +139,7 @@ class tst_horlanpicture : public QObject
     QString write(const QString &name, const QByteArray &bytes)
     {
         QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
-            return {};
+        if (!file.open(QIODevice::WriteOnly)) return {};
         file.write(bytes);
         return file.fileName();
     }
@@ -182,7 +213,8 @@ private slots:
         QVERIFY(box.LoadFromFile(folder.filePath(name)));
         QCOMPARE(box.FileName(), folder.filePath(name));
         const QImage shot = box.grab().toImage();
-        shot.save(QDir::temp().filePath(QStringLiteral("horlan-picture-%1.png").arg(QTest::currentDataTag())));
+        shot.save(
+            QDir::temp().filePath(QStringLiteral("horlan-picture-%1.png").arg(QTest::currentDataTag())));
         // Two to one, 400 wide: rows 100 to 300, red left and blue right; black above and below.
         QVERIFY2(reddish(shot.pixel(100, 200)), qPrintable(QColor(shot.pixel(100, 200)).name()));
         QVERIFY2(bluish(shot.pixel(300, 200)), qPrintable(QColor(shot.pixel(300, 200)).name()));

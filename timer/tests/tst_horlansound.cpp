@@ -12,8 +12,7 @@ namespace {
 int countBlasts(const QString &fileName, double *seconds)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
+    if (!file.open(QIODevice::ReadOnly)) return -1;
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "WAVEfmt " ||
         qFromLittleEndian<quint16>(bytes.constData() + 20) != 1 ||
@@ -22,8 +21,7 @@ int countBlasts(const QString &fileName, double *seconds)
         return -1;
     const quint32 rate = qFromLittleEndian<quint32>(bytes.constData() + 24);
     const quint32 dataBytes = qFromLittleEndian<quint32>(bytes.constData() + 40);
-    if (44 + qsizetype(dataBytes) != bytes.size())
-        return -1;
+    if (44 + qsizetype(dataBytes) != bytes.size()) return -1;
     const auto *samples = reinterpret_cast<const uchar *>(bytes.constData() + 44);
     const quint32 count = dataBytes / 2, window = rate / 100;
     *seconds = double(count) / rate;
@@ -34,8 +32,7 @@ int countBlasts(const QString &fileName, double *seconds)
         for (quint32 i = start; i < start + window; ++i)
             peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(samples + 2 * i))));
         const bool nowLoud = peak > 8000;
-        if (nowLoud && !loud)
-            ++blasts;
+        if (nowLoud && !loud) ++blasts;
         loud = nowLoud;
     }
     return blasts;

@@ -12,7 +12,8 @@ using namespace uHorlanStrings;
 namespace {
 
 // Every text with its English default and Danish built-in, in the order of the file's keys.
-struct Expected {
+struct Expected
+{
     const QString *text;
     const char *english;
     const char *danish;
@@ -28,11 +29,15 @@ const Expected allTexts[] = {
     {&SetupButton, "Setup", "Setup"},
     {&AboutButton, "About", "Om"},
     {&ExitButton, "Exit", "Afslut"},
-    {&BadPictureInAddError, "Could not open the specified add", "Fejl under åbning eller visning af reklamen"},
-    {&AddWillBeRemoved, "Add will be removed from the list !", "Pågældende filnavn bliver slettet fra listen!"},
+    {&BadPictureInAddError, "Could not open the specified add",
+     "Fejl under åbning eller visning af reklamen"},
+    {&AddWillBeRemoved, "Add will be removed from the list !",
+     "Pågældende filnavn bliver slettet fra listen!"},
     {&NoSoundFile, "Could not find:", "Kunne ikke finde: "},
-    {&ApplicationRunsNoSound, "Application will run without the sound", "Applikationen kører videre men uden denne lyd"},
-    {&CDError, "There is no cd, or the cd cannot be read", "Der er ingen cd i drevet, eller der er ingen cd-drev"},
+    {&ApplicationRunsNoSound, "Application will run without the sound",
+     "Applikationen kører videre men uden denne lyd"},
+    {&CDError, "There is no cd, or the cd cannot be read",
+     "Der er ingen cd i drevet, eller der er ingen cd-drev"},
     {&JudgeDisplay, "J", "T.K"},
     {&TournamentName, "Tournament Name:", "Stævnets navn:"},
     {&NoOfWaves, "Number of waves:", "Antal hold:"},
@@ -111,23 +116,29 @@ private slots:
         QTest::addColumn<QString>("judge");
         QTest::addColumn<QString>("stop");
 
-        QTest::newRow("only the judge's text") << QByteArray("[Judge]\r\nJudgeDisplay=DOMMER\r\n")
-                                               << "DOMMER" << "Stop Time";
+        QTest::newRow("only the judge's text") << QByteArray("[Judge]\r\nJudgeDisplay=DOMMER\r\n") << "DOMMER"
+                                               << "Stop Time";
         QTest::newRow("key under the wrong section")
-            << QByteArray("[Main Window]\nJudgeDisplay=X\n[Judge]\nStopTimeButton=Y\n") << "J" << "Stop Time";
-        QTest::newRow("present with an empty value") << QByteArray("[Judge]\nJudgeDisplay=\n") << "" << "Stop Time";
+            << QByteArray("[Main Window]\nJudgeDisplay=X\n[Judge]\nStopTimeButton=Y\n") << "J"
+            << "Stop Time";
+        QTest::newRow("present with an empty value") << QByteArray("[Judge]\nJudgeDisplay=\n") << ""
+                                                     << "Stop Time";
         QTest::newRow("letter case, blanks and quotes as an INI reader takes them")
             << QByteArray("  [ judge ]\n  judgedisplay =  \"T K\"  \n[MAIN WINDOW]\nSTOPTIMEBUTTON= Halt \n")
-            << "T K" << "Halt";
+            << "T K"
+            << "Halt";
         QTest::newRow("comments and the first of two values")
             << QByteArray("; a comment\n[Judge]\n;JudgeDisplay=no\nJudgeDisplay=A\nJudgeDisplay=B\n") << "A"
             << "Stop Time";
         QTest::newRow("Windows-1252 letters")
-            << QByteArray("[Judge]\nJudgeDisplay=\xC6\xD8\xC5 \xE6\xF8\xE5 \x80\n") << "ÆØÅ æøå €" << "Stop Time";
-        QTest::newRow("a file saved as UTF-8") << QByteArray("[Judge]\nJudgeDisplay=Dommer på banen\n")
-                                               << "Dommer på banen" << "Stop Time";
+            << QByteArray("[Judge]\nJudgeDisplay=\xC6\xD8\xC5 \xE6\xF8\xE5 \x80\n") << "ÆØÅ æøå €"
+            << "Stop Time";
+        QTest::newRow("a file saved as UTF-8")
+            << QByteArray("[Judge]\nJudgeDisplay=Dommer på banen\n") << "Dommer på banen"
+            << "Stop Time";
         QTest::newRow("UTF-8 with a byte order mark")
-            << QByteArray("\xEF\xBB\xBF[Judge]\nJudgeDisplay=\xC3\xB8\n") << "ø" << "Stop Time";
+            << QByteArray("\xEF\xBB\xBF[Judge]\nJudgeDisplay=\xC3\xB8\n") << "ø"
+            << "Stop Time";
     }
     void fileValues()
     {

@@ -1,5 +1,5 @@
-// The countdown window driven tick by tick: digits, colours, sounds, captions, waves and interruptions; start-up
-// notices, the setup's take-over, the CD error, the picture cycle, the digits' size.
+// The countdown window driven tick by tick: digits, colours, sounds, captions, waves and interruptions;
+// start-up notices, the setup's take-over, the CD error, the picture cycle, the digits' size.
 
 #include "HorlanPicture.h"
 #include "HorlanTestSupport.h"
@@ -79,7 +79,8 @@ class tst_unit1 : public QObject
     static bool isReady()
     {
         return !digitsShown() && !Form1->Timer1->Enabled() && caption() == uHorlanStrings::StartButtonStart &&
-               !Form1->SetupKnap->isHidden() && !Form1->OmKnap->isHidden() && Form1->Afbryd_TidKnap->isHidden();
+               !Form1->SetupKnap->isHidden() && !Form1->OmKnap->isHidden() &&
+               Form1->Afbryd_TidKnap->isHidden();
     }
 
 private slots:
@@ -145,7 +146,8 @@ private slots:
         const qsizetype before = sounds.files.size();
         tick();
         listen(280, before);
-        QCOMPARE(heard, (QStringList{"0 2dyt.wav", "20 1dyt.wav", "140 2dyt.wav", "160 1dyt.wav", "280 3dyt.wav"}));
+        QCOMPARE(heard,
+                 (QStringList{"0 2dyt.wav", "20 1dyt.wav", "140 2dyt.wav", "160 1dyt.wav", "280 3dyt.wav"}));
         QVERIFY(isReady());
         QCOMPARE(Form1->WavesLeft, uint8_t(2));
     }
@@ -156,7 +158,8 @@ private slots:
         QVERIFY(QDir::setCurrent(QDir::tempPath()));
         Form1->StartKnapClick();
         QVERIFY(QDir::setCurrent(elsewhere));
-        QCOMPARE(sounds.files, QStringList{QFileInfo(QStringLiteral(HORLAN_PATH)).absolutePath() + "/2dyt.wav"});
+        QCOMPARE(sounds.files,
+                 QStringList{QFileInfo(QStringLiteral(HORLAN_PATH)).absolutePath() + "/2dyt.wav"});
     }
 
     void waveCaptions_data()
@@ -290,13 +293,10 @@ private slots:
             tick();
             if (heardGreen < 0 && soundNames().contains(QStringLiteral("1dyt.wav"))) {
                 heardGreen = second;
-                if (total > 0)
-                    QCOMPARE(digits(), QString::number(total));
+                if (total > 0) QCOMPARE(digits(), QString::number(total));
             }
-            if (sawYellow < 0 && colour() == yellow)
-                sawYellow = second;
-            if (soundNames().contains(QStringLiteral("3dyt.wav")))
-                heardEnd = second;
+            if (sawYellow < 0 && colour() == yellow) sawYellow = second;
+            if (soundNames().contains(QStringLiteral("3dyt.wav"))) heardEnd = second;
         }
         QCOMPARE(heardGreen, greenAt);
         QCOMPARE(sawYellow, yellowAt);
@@ -308,12 +308,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("languageFile"); // empty: none
         QTest::addColumn<QStringList>("notices");
-        QTest::newRow("Danish, two blanks") << QByteArray() << QStringList{
-            "Kunne ikke finde:  1dyt.wav\rApplikationen kører videre men uden denne lyd",
-            "Kunne ikke finde:  3dyt.wav\rApplikationen kører videre men uden denne lyd"};
-        QTest::newRow("English, one blank") << QByteArray("; English defaults\n")
-                                            << QStringList{"Could not find: 1dyt.wav\rApplication will run without the sound",
-                                                           "Could not find: 3dyt.wav\rApplication will run without the sound"};
+        QTest::newRow("Danish, two blanks")
+            << QByteArray()
+            << QStringList{"Kunne ikke finde:  1dyt.wav\rApplikationen kører videre men uden denne lyd",
+                           "Kunne ikke finde:  3dyt.wav\rApplikationen kører videre men uden denne lyd"};
+        QTest::newRow("English, one blank")
+            << QByteArray("; English defaults\n")
+            << QStringList{"Could not find: 1dyt.wav\rApplication will run without the sound",
+                           "Could not find: 3dyt.wav\rApplication will run without the sound"};
     }
     void missingSoundNotices()
     {
@@ -420,8 +422,8 @@ private slots:
             shown << QFileInfo(Form1->Billede->FileName()).fileName();
         }
         QCOMPARE(shown, (QStringList{"first.BMP", "first.BMP", "third.jpeg", "first.BMP"}));
-        QCOMPARE(messages->texts(),
-                 QStringList{"Fejl under åbning eller visning af reklamen\rPågældende filnavn bliver slettet fra listen!"});
+        QCOMPARE(messages->texts(), QStringList{"Fejl under åbning eller visning af reklamen\rPågældende "
+                                                "filnavn bliver slettet fra listen!"});
         QCOMPARE(messages->messages[0].first, TMessageKind::Warning);
         QCOMPARE(Form2->ListBox_reklamer->count(), 2);
 
@@ -453,7 +455,8 @@ private slots:
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         Form1->StartKnapClick();
-        const struct {
+        const struct
+        {
             int ticks;
             const char *name;
             QColor colour;
@@ -466,11 +469,12 @@ private slots:
             QRect box;
             for (int y = 0; y < shot.height(); ++y)
                 for (int x = 0; x < shot.width(); ++x)
-                    if (QColor(shot.pixel(x, y)) == state.colour)
-                        box |= QRect(x, y, 1, 1);
+                    if (QColor(shot.pixel(x, y)) == state.colour) box |= QRect(x, y, 1, 1);
             const int area = shot.height() - 55;
-            QVERIFY2(box.height() > area / 2, qPrintable(QStringLiteral("%1: %2 high").arg(state.name).arg(box.height())));
-            QVERIFY2(box.width() > shot.width() / 3, qPrintable(QStringLiteral("%1: %2 wide").arg(state.name).arg(box.width())));
+            QVERIFY2(box.height() > area / 2,
+                     qPrintable(QStringLiteral("%1: %2 high").arg(state.name).arg(box.height())));
+            QVERIFY2(box.width() > shot.width() / 3,
+                     qPrintable(QStringLiteral("%1: %2 wide").arg(state.name).arg(box.width())));
             QVERIFY2(box.right() > shot.width() - 40, state.name);
             QVERIFY(box.bottom() < area);
             QCOMPARE(QColor(shot.pixel(2, 2)), QColor(Qt::black));

@@ -43,7 +43,8 @@ class tst_unit2 : public QObject
     {
         form->ListBox_reklamer->clearSelection();
         for (int row = 0; row < form->ListBox_reklamer->count(); ++row)
-            form->ListBox_reklamer->item(row)->setSelected(names.contains(form->ListBox_reklamer->item(row)->text()));
+            form->ListBox_reklamer->item(row)->setSelected(
+                names.contains(form->ListBox_reklamer->item(row)->text()));
     }
 
 private slots:
@@ -80,21 +81,62 @@ private slots:
         QTest::addColumn<QString>("waves");
         QTest::addColumn<QString>("message"); // empty: accepted
         const QString wholeNumbers = QStringLiteral("Der skal være hele tal i felterne");
-        const QString twoLines =
-            QStringLiteral("Den totale skydetid må ikke være mindre end gul tid\rRød tid må ikke være mindre end fem");
+        const QString twoLines = QStringLiteral(
+            "Den totale skydetid må ikke være mindre end gul tid\rRød tid må ikke være mindre end fem");
 
-        QTest::newRow("the starting values") << "120" << "30" << "20" << "2" << "";
-        QTest::newRow("yellow equal to total, walk-up 5") << "120" << "120" << "5" << "2" << "";
-        QTest::newRow("the largest numbers") << "255" << "255" << "255" << "255" << "";
-        QTest::newRow("zero waves, zero shooting") << "0" << "0" << "5" << "0" << "";
-        QTest::newRow("signs and blanks") << " +90 " << "+0" << "20" << "3" << "";
-        QTest::newRow("walk-up 4") << "120" << "30" << "4" << "2" << twoLines;
-        QTest::newRow("total below yellow") << "29" << "30" << "20" << "2" << twoLines;
-        QTest::newRow("total 300 does not fit") << "300" << "30" << "20" << "2" << wholeNumbers;
-        QTest::newRow("walk-up -5") << "120" << "30" << "-5" << "2" << wholeNumbers;
-        QTest::newRow("a letter") << "120" << "3O" << "20" << "2" << wholeNumbers;
-        QTest::newRow("an empty field") << "120" << "30" << "20" << "" << wholeNumbers;
-        QTest::newRow("a decimal point") << "12.5" << "5" << "20" << "2" << wholeNumbers;
+        QTest::newRow("the starting values") << "120"
+                                             << "30"
+                                             << "20"
+                                             << "2"
+                                             << "";
+        QTest::newRow("yellow equal to total, walk-up 5") << "120"
+                                                          << "120"
+                                                          << "5"
+                                                          << "2"
+                                                          << "";
+        QTest::newRow("the largest numbers") << "255"
+                                             << "255"
+                                             << "255"
+                                             << "255"
+                                             << "";
+        QTest::newRow("zero waves, zero shooting") << "0"
+                                                   << "0"
+                                                   << "5"
+                                                   << "0"
+                                                   << "";
+        QTest::newRow("signs and blanks") << " +90 "
+                                          << "+0"
+                                          << "20"
+                                          << "3"
+                                          << "";
+        QTest::newRow("walk-up 4") << "120"
+                                   << "30"
+                                   << "4"
+                                   << "2" << twoLines;
+        QTest::newRow("total below yellow") << "29"
+                                            << "30"
+                                            << "20"
+                                            << "2" << twoLines;
+        QTest::newRow("total 300 does not fit") << "300"
+                                                << "30"
+                                                << "20"
+                                                << "2" << wholeNumbers;
+        QTest::newRow("walk-up -5") << "120"
+                                    << "30"
+                                    << "-5"
+                                    << "2" << wholeNumbers;
+        QTest::newRow("a letter") << "120"
+                                  << "3O"
+                                  << "20"
+                                  << "2" << wholeNumbers;
+        QTest::newRow("an empty field") << "120"
+                                        << "30"
+                                        << "20"
+                                        << "" << wholeNumbers;
+        QTest::newRow("a decimal point") << "12.5"
+                                         << "5"
+                                         << "20"
+                                         << "2" << wholeNumbers;
     }
     void okChecks()
     {
@@ -127,7 +169,8 @@ private slots:
             QVERIFY(form->isVisible());
             // A refused press stores nothing.
             QVERIFY(form->TournamentName.isEmpty());
-            QCOMPARE(int(form->TotalTime) + form->YellowShootingTime + form->RedWaitingTime + form->NoOfWaves, 0);
+            QCOMPARE(int(form->TotalTime) + form->YellowShootingTime + form->RedWaitingTime + form->NoOfWaves,
+                     0);
         }
     }
 
@@ -138,9 +181,10 @@ private slots:
         form->CheckBox_visReklamer->click();
         QCOMPARE(form->height(), 384);
         QCOMPARE(form->Btn_ok->y(), 320);
-        for (QWidget *part : {static_cast<QWidget *>(form->ListBox_reklamer), static_cast<QWidget *>(form->Lbl_reklamer),
-                              static_cast<QWidget *>(form->Btn_op), static_cast<QWidget *>(form->Btn_slet),
-                              static_cast<QWidget *>(form->Btn_vaelgFiler)})
+        for (QWidget *part :
+             {static_cast<QWidget *>(form->ListBox_reklamer), static_cast<QWidget *>(form->Lbl_reklamer),
+              static_cast<QWidget *>(form->Btn_op), static_cast<QWidget *>(form->Btn_slet),
+              static_cast<QWidget *>(form->Btn_vaelgFiler)})
             QVERIFY(part->isVisible());
         QVERIFY(!form->Btn_slet->isEnabled());
         form->CheckBox_visReklamer->click();
@@ -152,7 +196,8 @@ private slots:
     void addAndDeletePictures()
     {
         MessageLog log;
-        QStringList picked = {QStringLiteral("/p/a.bmp"), QStringLiteral("/p/b.jpg"), QStringLiteral("/p/c.wmf")};
+        QStringList picked = {QStringLiteral("/p/a.bmp"), QStringLiteral("/p/b.jpg"),
+                              QStringLiteral("/p/c.wmf")};
         form->OpenDialog = [&](QWidget *) { return picked; };
         form->show();
         form->CheckBox_visReklamer->click();

@@ -1,5 +1,5 @@
-// Writes Horlan's three sound signals into a folder: horn blasts as on an archery range, two to call archers to
-// the line (2dyt.wav), one to start shooting (1dyt.wav), three to go and collect arrows (3dyt.wav).
+// Writes Horlan's three sound signals into a folder: horn blasts as on an archery range, two to call archers
+// to the line (2dyt.wav), one to start shooting (1dyt.wav), three to go and collect arrows (3dyt.wav).
 //   horlan_signals <folder>
 
 #include <algorithm>
@@ -26,16 +26,14 @@ std::vector<int16_t> blasts(int count)
     const int gapSamples = int(gapSeconds * sampleRate);
     std::vector<int16_t> samples;
     for (int blast = 0; blast < count; ++blast) {
-        if (blast > 0)
-            samples.insert(samples.end(), size_t(gapSamples), 0);
+        if (blast > 0) samples.insert(samples.end(), size_t(gapSamples), 0);
         for (int i = 0; i < blastSamples; ++i) {
             const double t = double(i) / sampleRate;
             // A brassy tone: the first harmonics of a sawtooth.
             double value = 0;
             for (int harmonic = 1; harmonic <= 10; ++harmonic)
                 value += std::sin(2 * std::numbers::pi * fundamental * harmonic * t) / harmonic;
-            const double envelope =
-                std::min({1.0, t / attackSeconds, (blastSeconds - t) / releaseSeconds});
+            const double envelope = std::min({1.0, t / attackSeconds, (blastSeconds - t) / releaseSeconds});
             samples.push_back(int16_t(std::lround(value * envelope * 0.75 * 32767 / 1.6)));
         }
     }
@@ -84,7 +82,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "/";
-    const struct {
+    const struct
+    {
         const char *name;
         int count;
     } signals[] = {{"1dyt.wav", 1}, {"2dyt.wav", 2}, {"3dyt.wav", 3}};
