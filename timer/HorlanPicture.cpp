@@ -1,0 +1,120 @@
+#include "HorlanPicture.h"
+
+#include "WmfToSvg.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <emf2svg.h>
+
+#include <cstdlib>
+
+namespace {
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray emfToSvg(const QByteArray &emf)
+{
+    if (emf.isEmpty()) return {};
+    QByteArray input = emf; // emf2svg takes a non-const pointer
+    generatorOptions options{};
+    options.nameSpace = const_cast<char *>("svg");
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    char *out = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(input.data(), size_t(input.size()), &out, &length, &options);
+    QByteArray svg;
+    if (ok && out) svg = QByteArray(out, qsizetype(length));
+    std::free(out);
+    return svg;
+}
+
+QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes)
+{
+    if (suffix == QLatin1String("emf")) return emfToSvg(bytes);
+    const std::string svg = WmfToSvg(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    return QByteArray(svg.data(), qsizetype(svg.size()));
+}
+
+} // namespace
+
+std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    TPicture picture;
+    if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
+        const QByteArray svg = metafileToSvg(suffix, readFile(fileName));
+        if (svg.isEmpty()) return std::nullopt;
+        auto renderer = std::make_shared<QSvgRenderer>(svg);
+        if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return std::nullopt;
+        picture.drawing = std::move(renderer);
+        return picture;
+    }
+    QByteArray format;
+    if (suffix == QLatin1String("bmp"))
+        format = "bmp";
+    else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        format = "jpeg";
+    else if (suffix == QLatin1String("ico"))
+        format = "ico";
+    else
+        return std::nullopt;
+    QImageReader reader(fileName, format);
+    reader.setDecideFormatFromContent(false);
+    picture.image = reader.read();
+    if (picture.image.isNull()) return std::nullopt;
+    return picture;
+}
+
+QSizeF TPicture::size() const
+{
+    return drawing ? QSizeF(drawing->defaultSize()) : QSizeF(image.size());
+}
+
+void TPicture::draw(QPainter &painter, const QRectF &target) const
+{
+    if (drawing) {
+        drawing->render(&painter, target);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+    }
+}
+
+TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent) {}
+
+bool TPictureBox::LoadFromFile(const QString &name)
+{
+    std::optional<TPicture> loaded = TPicture::LoadFromFile(name);
+    if (!loaded) return false;
+    picture = std::move(loaded);
+    fileName = name;
+    update();
+    return true;
+}
+
+void TPictureBox::setCenter(bool value)
+{
+    center = value;
+    update();
+}
+
+void TPictureBox::paintEvent(QPaintEvent *)
+{
+    if (!picture) return;
+    const QSizeF natural = picture->size();
+    if (natural.isEmpty()) return;
+    const QSizeF fitted = natural.scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    QPointF origin(0, 0);
+    if (center) origin = QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2);
+    QPainter painter(this);
+    picture->draw(painter, QRectF(origin, fitted));
+}

@@ -1,0 +1,35 @@
+#include "MessageBoxes.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace {
+TMessageSink &messageSink()
+{
+    static TMessageSink sink;
+    return sink;
+}
+} // namespace
+
+void ShowMessageBox(QWidget *parent, TMessageKind kind, const QString &text)
+{
+    if (messageSink()) {
+        messageSink()(kind, text);
+        return;
+    }
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (kind == TMessageKind::Warning)
+        icon = QMessageBox::Warning;
+    else if (kind == TMessageKind::Error)
+        icon = QMessageBox::Critical;
+    // The texts break their lines with a carriage return; the box breaks lines at a line feed.
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, QCoreApplication::applicationName(), shown, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void SetMessageSink(TMessageSink sink)
+{
+    messageSink() = std::move(sink);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// `TForm1`: the countdown window of the shooting clock. For every wave of an end a red walk-up count, then a
+// green shooting count that turns yellow for its last seconds, with sound signals; pictures between ends; a
+// CD player.
+
+#include "CdPlayer.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class TPictureBox;
+class THorlanSound;
+class TThreadedTimer;
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(std::unique_ptr<THorlanSound> sound, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The count holds up to 256: a total shooting time of 255 is preceded by the one-second step to 256.
+    int SecondsLeft = 0;
+    uint8_t TotalTime = 0;
+    uint8_t YellowShootingTime = 0;
+    uint8_t RedWaitingTime = 0;
+    uint8_t WavesLeft = 0;
+    uint8_t NoOfWaves = 0;
+    QString PrevStartCaption;
+    int Phase = 0; // 1 walk-up, 2 shooting, 3 warning
+    int AdIndex = 0;
+    QString AdFileName;
+    bool ShowAds = false;
+
+    QLabel *SekunderTilbage;
+    TPictureBox *Billede;
+    QWidget *Panel1;
+    QPushButton *StartKnap, *Afbryd_TidKnap, *nulstilleknap, *nulstilholdknap, *SetupKnap, *OmKnap,
+        *AfslutKnap;
+    TCdPlayer *CdAfspiller;
+    TThreadedTimer *Timer1;
+
+    void ApplyLanguage();
+    void InitScreenShooting();
+    void InitScreenKlar();
+    void VisReklamer();
+    // What an accepted OK of the setup window brings over.
+    void TakeOverSetup();
+    void ResizeDigits();
+
+public slots:
+    void StartKnapClick();
+    void Timer1OldTimer();
+    void Afbryd_TidKnapClick();
+    void nulstilholdknapClick();
+    void nulstilleknapClick();
+    void SetupKnapClick();
+    void OmKnapClick();
+    void AfslutKnapClick();
+    void CdAfspillerPostClick(TCdPlayer *sender, TCdPlayer::TButton button);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FormCreate();
+    void layoutPanel();
+    void setDigitsColour(const QColor &colour);
+    void showDigits(const QString &text, Qt::Alignment alignment);
+    void playSound(const char *fileName);
+
+    std::unique_ptr<THorlanSound> Sound;
+};
+
+extern TForm1 *Form1;

@@ -1,0 +1,68 @@
+#include "WmfToSvg.h"
+
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+
+#include <cstring>
+
+namespace {
+
+// Owns one libwmf API instance; libwmf frees everything it allocated when the instance is destroyed.
+struct WmfApi
+{
+    wmfAPI *api = nullptr;
+    ~WmfApi()
+    {
+        if (api) wmf_api_destroy(api);
+    }
+};
+
+} // namespace
+
+std::string WmfToSvg(const std::vector<unsigned char> &wmf)
+{
+    if (wmf.empty()) return {};
+    // libwmf reads from a buffer it may not own and never writes it, but takes a non-const pointer.
+    std::vector<unsigned char> input(wmf);
+
+    wmfAPI_Options options;
+    std::memset(&options, 0, sizeof options);
+    options.function = wmf_svg_function;
+    WmfApi handle;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&handle.api, flags, &options) != wmf_E_None) return {};
+    wmfAPI *api = handle.api;
+    if (wmf_mem_open(api, input.data(), long(input.size())) != wmf_E_None) return {};
+    wmfD_Rect bbox;
+    if (wmf_scan(api, 0, &bbox) != wmf_E_None) {
+        wmf_mem_close(api);
+        return {};
+    }
+    unsigned int width = 0, height = 0;
+    if (wmf_display_size(api, &width, &height, 72, 72) != wmf_E_None || width == 0 || height == 0) {
+        width = unsigned(bbox.BR.x - bbox.TL.x);
+        height = unsigned(bbox.BR.y - bbox.TL.y);
+    }
+    if (width == 0 || height == 0) {
+        wmf_mem_close(api);
+        return {};
+    }
+
+    wmf_svg_t *device = WMF_SVG_GetData(api);
+    device->out = wmf_stream_create(api, nullptr); // into memory
+    device->Description = const_cast<char *>("Horlan");
+    device->bbox = bbox;
+    device->width = width;
+    device->height = height;
+    device->flags |= WMF_SVG_INLINE_IMAGES;
+
+    const wmf_error_t played = wmf_play(api, 0, &bbox);
+    char *buffer = nullptr;
+    unsigned long length = 0;
+    wmf_stream_destroy(api, device->out, &buffer, &length);
+    std::string svg;
+    if (played == wmf_E_None && buffer && length > 0) svg.assign(buffer, length);
+    wmf_mem_close(api);
+    return svg;
+}

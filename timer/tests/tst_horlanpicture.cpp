@@ -1,0 +1,232 @@
+// Pictures between ends: the formats by extension, metafiles through libwmf and libemf2svg, scaling that
+// keeps the proportions, centred.
+
+#include "HorlanPicture.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Little-endian writer for the metafile fixtures.
+class Bytes
+{
+public:
+    Bytes() : stream(&data, QIODevice::WriteOnly) { stream.setByteOrder(QDataStream::LittleEndian); }
+    Bytes &u16(quint16 v)
+    {
+        stream << v;
+        return *this;
+    }
+    Bytes &u32(quint32 v)
+    {
+        stream << v;
+        return *this;
+    }
+    Bytes &i16(qint16 v)
+    {
+        stream << v;
+        return *this;
+    }
+    Bytes &i32(qint32 v)
+    {
+        stream << v;
+        return *this;
+    }
+    QByteArray data;
+
+private:
+    QDataStream stream;
+};
+
+// A 200 x 100 metafile: its left half red, its right half blue.
+QByteArray wmfTwoHalves()
+{
+    Bytes records;
+    auto windowCall = [&](quint16 function, qint16 a, qint16 b) {
+        records.u32(5).u16(function).i16(a).i16(b);
+    };
+    windowCall(0x020B, 0, 0);     // SETWINDOWORG y, x
+    windowCall(0x020C, 100, 200); // SETWINDOWEXT height, width
+    const struct
+    {
+        quint32 colour;
+        qint16 left, right;
+    } halves[] = {{0x0000FF, 0, 100}, {0xFF0000, 100, 200}};
+    for (const auto &half : halves) {
+        // Each brush takes the object table's first free slot, 0, and frees it again.
+        records.u32(7).u16(0x02FC).u16(0).u32(half.colour).u16(0);                 // CREATEBRUSHINDIRECT
+        records.u32(4).u16(0x012D).u16(0);                                         // SELECTOBJECT
+        records.u32(7).u16(0x041B).i16(100).i16(half.right).i16(0).i16(half.left); // RECTANGLE b, r, t, l
+        records.u32(4).u16(0x01F0).u16(0);                                         // DELETEOBJECT
+    }
+    records.u32(3).u16(0x0000); // EOF
+    const quint32 words = quint32((18 + records.data.size()) / 2);
+
+    Bytes placeable;
+    placeable.u32(0x9AC6CDD7).u16(0).i16(0).i16(0).i16(200).i16(100).u16(96).u32(0);
+    quint16 checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= quint16(uchar(placeable.data[2 * i]) | uchar(placeable.data[2 * i + 1]) << 8);
+    placeable.u16(checksum);
+
+    Bytes header;
+    header.u16(1).u16(9).u16(0x0300).u32(words).u16(1).u32(7).u16(0);
+    return placeable.data + header.data + records.data;
+}
+
+QByteArray emfTwoHalves()
+{
+    Bytes records;
+    const struct
+    {
+        quint32 colour;
+        qint32 left, right;
+    } halves[] = {{0x0000FF, 0, 100}, {0xFF0000, 100, 200}};
+    quint32 handle = 1;
+    int count = 0;
+    for (const auto &half : halves) {
+        records.u32(39).u32(24).u32(handle).u32(0).u32(half.colour).u32(0);     // CREATEBRUSHINDIRECT
+        records.u32(37).u32(12).u32(handle);                                    // SELECTOBJECT
+        records.u32(43).u32(24).i32(half.left).i32(0).i32(half.right).i32(100); // RECTANGLE
+        ++handle;
+        count += 3;
+    }
+    records.u32(14).u32(20).u32(0).u32(16).u32(20); // EOF
+    count += 2;                                     // with the header
+    Bytes header;
+    header.u32(1).u32(88);
+    header.i32(0).i32(0).i32(199).i32(99);    // bounds, device units
+    header.i32(0).i32(0).i32(6250).i32(3125); // frame, 0.01 mm at 1024 pixels per 320 mm
+    header.u32(0x464D4520).u32(0x00010000);
+    header.u32(quint32(88 + records.data.size())).u32(quint32(count)).u16(3).u16(0);
+    header.u32(0).u32(0).u32(0);
+    header.i32(1024).i32(768).i32(320).i32(240);
+    return header.data + records.data;
+}
+
+QImage twoHalvesImage()
+{
+    QImage image(200, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 100, 100, Qt::red);
+    painter.fillRect(100, 0, 100, 100, Qt::blue);
+    return image;
+}
+
+bool reddish(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool bluish(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+} // namespace
+
+class tst_horlanpicture : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(bytes);
+        return file.fileName();
+    }
+    QString writeImage(const QString &name, const char *format)
+    {
+        const QString fileName = folder.filePath(name);
+        return twoHalvesImage().save(fileName, format) ? fileName : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        QVERIFY(!writeImage("halves.bmp", "BMP").isEmpty());
+        QVERIFY(!writeImage("HALVES.BMP", "BMP").isEmpty());
+        QVERIFY(!writeImage("halves.jpg", "JPEG").isEmpty());
+        QVERIFY(!writeImage("halves.JPEG", "JPEG").isEmpty());
+        QVERIFY(!writeImage("halves.ico", "ICO").isEmpty());
+        QVERIFY(!writeImage("halves.png", "PNG").isEmpty());
+        QVERIFY(!writeImage("png-inside.bmp", "PNG").isEmpty());
+        write("halves.wmf", wmfTwoHalves());
+        write("Halves.EMF", emfTwoHalves());
+        write("garbage.wmf", QByteArray(300, 'x'));
+        write("garbage.emf", QByteArray(300, 'x'));
+        write("empty.jpg", QByteArray());
+    }
+
+    void loadsByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("bmp") << "halves.bmp" << true;
+        QTest::newRow("BMP") << "HALVES.BMP" << true;
+        QTest::newRow("jpg") << "halves.jpg" << true;
+        QTest::newRow("JPEG") << "halves.JPEG" << true;
+        QTest::newRow("ico") << "halves.ico" << true;
+        QTest::newRow("wmf") << "halves.wmf" << true;
+        QTest::newRow("EMF") << "Halves.EMF" << true;
+        QTest::newRow("another extension") << "halves.png" << false;
+        QTest::newRow("content of another format") << "png-inside.bmp" << false;
+        QTest::newRow("no such file") << "missing.bmp" << false;
+        QTest::newRow("damaged wmf") << "garbage.wmf" << false;
+        QTest::newRow("damaged emf") << "garbage.emf" << false;
+        QTest::newRow("empty jpg") << "empty.jpg" << false;
+    }
+    void loadsByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, loads);
+        QCOMPARE(TPicture::LoadFromFile(folder.filePath(name)).has_value(), loads);
+    }
+
+    void drawsFittedAndCentred_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bmp") << "halves.bmp";
+        QTest::newRow("jpeg") << "halves.jpg";
+        QTest::newRow("wmf") << "halves.wmf";
+        QTest::newRow("emf") << "Halves.EMF";
+    }
+    void drawsFittedAndCentred()
+    {
+        QFETCH(QString, name);
+        TPictureBox box;
+        box.resize(400, 400);
+        QPalette black = box.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        box.setPalette(black);
+        box.setAutoFillBackground(true);
+        box.setCenter(true);
+        QVERIFY(box.LoadFromFile(folder.filePath(name)));
+        QCOMPARE(box.FileName(), folder.filePath(name));
+        const QImage shot = box.grab().toImage();
+        shot.save(
+            QDir::temp().filePath(QStringLiteral("horlan-picture-%1.png").arg(QTest::currentDataTag())));
+        // Two to one, 400 wide: rows 100 to 300, red left and blue right; black above and below.
+        QVERIFY2(reddish(shot.pixel(100, 200)), qPrintable(QColor(shot.pixel(100, 200)).name()));
+        QVERIFY2(bluish(shot.pixel(300, 200)), qPrintable(QColor(shot.pixel(300, 200)).name()));
+        QVERIFY(reddish(shot.pixel(50, 120)) && bluish(shot.pixel(350, 280)));
+        QCOMPARE(QColor(shot.pixel(200, 50)), QColor(Qt::black));
+        QCOMPARE(QColor(shot.pixel(200, 350)), QColor(Qt::black));
+
+        // A failed load keeps the picture shown.
+        QVERIFY(!box.LoadFromFile(folder.filePath("garbage.wmf")));
+        QCOMPARE(box.FileName(), folder.filePath(name));
+    }
+};
+
+QTEST_MAIN(tst_horlanpicture)
+#include "tst_horlanpicture.moc"
