@@ -177,11 +177,13 @@ private slots:
 
     void newCompetition_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("openIt");
         QTest::addColumn<bool>("importClasses");
         QTest::newRow("open, import classes") << true << true;
         QTest::newRow("open, no classes") << true << false;
         QTest::newRow("not opened") << false << true;
+        // clang-format on
     }
 
     void newCompetition()
@@ -337,16 +339,14 @@ private slots:
 
     void databasePath_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("database");
-        QTest::newRow("tx1") << "/var/lib/tallyx/cup.tx1"
-                             << "/var/lib/tallyx/cup.fdb";
-        QTest::newRow("no extension") << "/var/lib/tallyx/cup"
-                                      << "/var/lib/tallyx/cup.fdb";
-        QTest::newRow("two dots") << "/data/cup.2024.tx1"
-                                  << "/data/cup.2024.fdb";
-        QTest::newRow("dot in folder only") << "/data/v1.0/cup"
-                                            << "/data/v1.0/cup.fdb";
+        QTest::newRow("tx1") << "/var/lib/tallyx/cup.tx1" << "/var/lib/tallyx/cup.fdb";
+        QTest::newRow("no extension") << "/var/lib/tallyx/cup" << "/var/lib/tallyx/cup.fdb";
+        QTest::newRow("two dots") << "/data/cup.2024.tx1" << "/data/cup.2024.fdb";
+        QTest::newRow("dot in folder only") << "/data/v1.0/cup" << "/data/v1.0/cup.fdb";
+        // clang-format on
     }
 
     void databasePath()

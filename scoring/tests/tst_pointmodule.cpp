@@ -42,22 +42,17 @@ private slots:
 
     void find_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("file"); // in the types folder; empty: none
-        QTest::newRow("exact") << "Greenrange"
-                               << "Greenrange.trn";
-        QTest::newRow("other letter case") << "greenRANGE"
-                                           << "Greenrange.trn";
-        QTest::newRow("upper-case extension") << "Upper"
-                                              << "Upper.TRN";
-        QTest::newRow("not installed") << "Duelmatch"
-                                       << "";
-        QTest::newRow("a folder") << "Folder"
-                                  << "";
-        QTest::newRow("outside the folder") << "../Outside"
-                                            << "";
-        QTest::newRow("empty type") << ""
-                                    << "";
+        QTest::newRow("exact") << "Greenrange" << "Greenrange.trn";
+        QTest::newRow("other letter case") << "greenRANGE" << "Greenrange.trn";
+        QTest::newRow("upper-case extension") << "Upper" << "Upper.TRN";
+        QTest::newRow("not installed") << "Duelmatch" << "";
+        QTest::newRow("a folder") << "Folder" << "";
+        QTest::newRow("outside the folder") << "../Outside" << "";
+        QTest::newRow("empty type") << "" << "";
+        // clang-format on
     }
 
     void find()
@@ -93,12 +88,13 @@ private slots:
 
     void bindingFailuresCarryTheLoadersReason_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("not a library")
-            << types.filePath(QStringLiteral("Greenrange.trn")) << "invalid ELF header";
+        QTest::newRow("not a library") << types.filePath(QStringLiteral("Greenrange.trn")) << "invalid ELF header";
         QTest::newRow("no such file") << types.filePath(QStringLiteral("None.trn")) << "No such file";
         QTest::newRow("no export") << QStringLiteral(TALLYXUI_PATH) << "OpenFormPoints";
+        // clang-format on
     }
 
     void bindingFailuresCarryTheLoadersReason()

@@ -82,6 +82,14 @@ class TestTallyxMain : public QObject
         QCOMPARE(pick.shown, 1);
     }
 
+    // A country posted in the competition transaction, not committed.
+    void addCountry(const QString &name)
+    {
+        dm->IBQryCountry.append();
+        dm->IBQryCountry.fieldByName(QStringLiteral("NAME")).setAsString(name);
+        dm->IBQryCountry.post();
+    }
+
 private slots:
     void init()
     {
@@ -171,43 +179,23 @@ private slots:
 
     void actions_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("image");
-        QTest::newRow("New") << "acNew"
-                             << "Competition"
-                             << "New" << 2;
-        QTest::newRow("Open") << "acOpen"
-                              << "Competition"
-                              << "Open" << 3;
-        QTest::newRow("Tools") << "acTools"
-                               << "Competition"
-                               << "Tools" << 1;
-        QTest::newRow("Administration") << "acAdministration"
-                                        << "Archers"
-                                        << "Administration" << 8;
-        QTest::newRow("Range Layout") << "acRangeLayout"
-                                      << "Archers"
-                                      << "Range Layout" << 5;
-        QTest::newRow("Points") << "acPoints"
-                                << "Archers"
-                                << "Points" << 4;
-        QTest::newRow("Create Printouts") << "acCreatePrintouts"
-                                          << "Printouts"
-                                          << "Create Printouts" << 10;
-        QTest::newRow("Print") << "acPrint"
-                               << "Printouts"
-                               << "Print" << 9;
-        QTest::newRow("Help") << "acHelp"
-                              << "Help"
-                              << "Help" << 6;
-        QTest::newRow("About") << "acAbout"
-                               << "Help"
-                               << "About" << 7;
-        QTest::newRow("Edit Classes") << "acEditClasses"
-                                      << "Classes"
-                                      << "Edit Classes" << 11;
+        QTest::newRow("New") << "acNew" << "Competition" << "New" << 2;
+        QTest::newRow("Open") << "acOpen" << "Competition" << "Open" << 3;
+        QTest::newRow("Tools") << "acTools" << "Competition" << "Tools" << 1;
+        QTest::newRow("Administration") << "acAdministration" << "Archers" << "Administration" << 8;
+        QTest::newRow("Range Layout") << "acRangeLayout" << "Archers" << "Range Layout" << 5;
+        QTest::newRow("Points") << "acPoints" << "Archers" << "Points" << 4;
+        QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Printouts" << "Create Printouts" << 10;
+        QTest::newRow("Print") << "acPrint" << "Printouts" << "Print" << 9;
+        QTest::newRow("Help") << "acHelp" << "Help" << "Help" << 6;
+        QTest::newRow("About") << "acAbout" << "Help" << "About" << 7;
+        QTest::newRow("Edit Classes") << "acEditClasses" << "Classes" << "Edit Classes" << 11;
+        // clang-format on
     }
 
     void actions()
@@ -263,10 +251,12 @@ private slots:
 
     void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("content"); // null: no such file
         QTest::newRow("other content only") << QByteArray("[other]\nserver=elsewhere\n");
         QTest::newRow("empty section") << QByteArray("[database]\n");
         QTest::newRow("missing file") << QByteArray();
+        // clang-format on
     }
 
     void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState()
@@ -383,20 +373,16 @@ private slots:
 
     void windowsNotInThisVersionSaySo_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Tools") << "acTools"
-                               << "Tools";
-        QTest::newRow("Administration") << "acAdministration"
-                                        << "Administration";
-        QTest::newRow("Range Layout") << "acRangeLayout"
-                                      << "Range Layout";
-        QTest::newRow("Create Printouts") << "acCreatePrintouts"
-                                          << "Create Printouts";
-        QTest::newRow("Print") << "acPrint"
-                               << "Print";
-        QTest::newRow("Edit Classes") << "acEditClasses"
-                                      << "Edit Classes";
+        QTest::newRow("Tools") << "acTools" << "Tools";
+        QTest::newRow("Administration") << "acAdministration" << "Administration";
+        QTest::newRow("Range Layout") << "acRangeLayout" << "Range Layout";
+        QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Create Printouts";
+        QTest::newRow("Print") << "acPrint" << "Print";
+        QTest::newRow("Edit Classes") << "acEditClasses" << "Edit Classes";
+        // clang-format on
     }
 
     void windowsNotInThisVersionSaySo()
@@ -408,9 +394,7 @@ private slots:
             makeCompetition(*folder, base, QStringLiteral("Pending"), QStringLiteral("Target"), 1);
         open(competition.fileName);
         // Work not yet committed must survive: no class setup ran, so no transaction is ended.
-        dm->IBQryCountry.append();
-        dm->IBQryCountry.fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Norway"));
-        dm->IBQryCountry.post();
+        addCountry(QStringLiteral("Norway"));
         const int countries = dm->IBQryCountry.recordCount();
 
         window->findChild<QAction *>(action)->trigger();
@@ -440,9 +424,7 @@ private slots:
         const CompetitionOnDisk competition =
             makeCompetition(*folder, base, QStringLiteral("Closing"), QStringLiteral("Target"), 1);
         open(competition.fileName);
-        dm->IBQryCountry.append();
-        dm->IBQryCountry.fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("Finland"));
-        dm->IBQryCountry.post();
+        addCountry(QStringLiteral("Finland"));
         window->show();
         window->close();
         QVERIFY(!dm->IBDBCompetition.connected());
