@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -109,6 +110,8 @@ private slots:
 
     void layout()
     {
+        const QString holder = TallyxSettings::tournamentHolder();
+        const auto restoreHolder = qScopeGuard([holder] { TallyxSettings::setTournamentHolder(holder); });
         TallyxSettings::setTournamentHolder(QStringLiteral("Odense Bueskyttelaug"));
         window = std::make_unique<TfrmMainTallyx>();
         window->show();
