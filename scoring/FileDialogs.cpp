@@ -1,0 +1,46 @@
+#include "FileDialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+FileDialogRunner &runner()
+{
+    static FileDialogRunner current;
+    return current;
+}
+
+} // namespace
+
+void SetUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QString &filter,
+                     const QString &defaultSuffix)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.setDirectory(CompetitionFolder());
+}
+
+QString RunFileDialog(QFileDialog &dialog)
+{
+    const FileDialogRunner &current = runner();
+    const bool confirmed = current ? current(dialog) : dialog.exec() == QDialog::Accepted;
+    return confirmed ? dialog.selectedFiles().value(0) : QString();
+}
+
+FileDialogRunner SetFileDialogRunner(FileDialogRunner replacement)
+{
+    FileDialogRunner previous = std::move(runner());
+    runner() = std::move(replacement);
+    return previous;
+}
+
+QString CompetitionFolder()
+{
+    const QFileInfo shared(QStringLiteral("/var/lib/tallyx"));
+    if (shared.isDir() && shared.isWritable()) return shared.absoluteFilePath();
+    return QDir::homePath();
+}

@@ -1,0 +1,28 @@
+// Tallyx: the application, the main window, the data module and the about box, in this order.
+
+#include "ErrorHandling.h"
+#include "UAbout.h"
+#include "uTallyxData.h"
+#include "uTallyxMain.h"
+
+int main(int argc, char **argv)
+{
+    ui::Application application(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tallyx Pro"));
+    // A point-entry window may outlive the main window on screen; the run ends with the main window.
+    application.setQuitOnLastWindowClosed(false);
+
+    frmMainTallyx = new TfrmMainTallyx;
+    dmTallyx = new TdmTallyx;
+    AboutBox = new TAboutBox;
+    QObject::connect(frmMainTallyx, &TfrmMainTallyx::closed, &application, &QCoreApplication::quit);
+    frmMainTallyx->show();
+    const int result = application.exec();
+
+    delete AboutBox;
+    AboutBox = nullptr;
+    delete dmTallyx;
+    dmTallyx = nullptr;
+    delete frmMainTallyx;
+    return result;
+}

@@ -1,0 +1,445 @@
+#include "CompetitionFile.h"
+#include "FileDialogs.h"
+#include "MessageCapture.h"
+#include "ModalButton.h"
+#include "ScoringFixture.h"
+#include "SideBar.h"
+#include "SideBarContainer.h"
+#include "SideBarItem.h"
+#include "TallyxSettings.h"
+#include "WindowStyle.h"
+#include "uTallyxData.h"
+#include "uTallyxMain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The actions enabled in each state, by name.
+const QStringList AtStart{"acNew", "acOpen", "acAbout"};
+const QStringList WhileOpen{"acTools",           "acAdministration", "acRangeLayout", "acPoints",
+                            "acCreatePrintouts", "acPrint",          "acAbout",       "acEditClasses"};
+
+QStringList enabledActions(const TfrmMainTallyx &window)
+{
+    QStringList names;
+    for (const QAction *action : window.ActionList1)
+        if (action->isEnabled()) names << action->objectName();
+    names.sort();
+    return names;
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// While it lives, file dialogs pick `fileName` (or are cancelled when it is empty).
+class PickFile
+{
+public:
+    explicit PickFile(const QString &fileName)
+    {
+        m_previous = SetFileDialogRunner([this, fileName](QFileDialog &dialog) {
+            ++shown;
+            if (fileName.isEmpty()) return false;
+            dialog.selectFile(fileName);
+            return true;
+        });
+    }
+    ~PickFile() { SetFileDialogRunner(std::move(m_previous)); }
+    int shown = 0;
+
+private:
+    FileDialogRunner m_previous;
+};
+
+QString fixtureModule()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/types/PointEntryFixture.trn");
+}
+
+} // namespace
+
+class TestTallyxMain : public QObject
+{
+    Q_OBJECT
+
+    TemplateFolder base;
+    std::unique_ptr<SharedFolder> folder;
+    std::unique_ptr<TdmTallyx> dm;
+    std::unique_ptr<TfrmMainTallyx> window;
+
+    // Opens the competition through Open, as a user does.
+    void open(const QString &fileName)
+    {
+        PickFile pick(fileName);
+        window->acOpen->trigger();
+        QCOMPARE(pick.shown, 1);
+    }
+
+    // A country posted in the competition transaction, not committed.
+    void addCountry(const QString &name)
+    {
+        dm->IBQryCountry.append();
+        dm->IBQryCountry.fieldByName(QStringLiteral("NAME")).setAsString(name);
+        dm->IBQryCountry.post();
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<SharedFolder>();
+        dm = std::make_unique<TdmTallyx>();
+        dmTallyx = dm.get();
+        window = std::make_unique<TfrmMainTallyx>();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        dmTallyx = nullptr;
+        dm.reset();
+        folder.reset();
+    }
+
+    void layout()
+    {
+        const QString holder = TallyxSettings::tournamentHolder();
+        const auto restoreHolder = qScopeGuard([holder] { TallyxSettings::setTournamentHolder(holder); });
+        TallyxSettings::setTournamentHolder(QStringLiteral("Odense Bueskyttelaug"));
+        window = std::make_unique<TfrmMainTallyx>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tallyx Pro - Odense Bueskyttelaug"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), window->windowTitle());
+        QCOMPARE(window->size(), QSize(414, 325));
+        QCOMPARE(window->palette().color(QPalette::Window), ui::WindowColor);
+        QCOMPARE(window->pnlStatus->text(), QStringLiteral(" No competition open"));
+        QCOMPARE(window->pnlStatus->frameShadow(), QFrame::Sunken);
+        QCOMPARE(window->dxBtnExit->text(), QStringLiteral("Exit"));
+        // Exit sits at the bottom right, above the status panel.
+        const QRect exit(window->dxBtnExit->mapTo(window.get(), QPoint()), window->dxBtnExit->size());
+        QVERIFY(exit.right() > window->width() - 20 && exit.bottom() < window->pnlStatus->y());
+        QVERIFY(exit.top() > window->height() / 2);
+
+        struct Bar
+        {
+            ui::SideBar *bar;
+            ui::SideBarContainer *box;
+            QString caption;
+            QStringList items;
+            bool rollable;
+            bool images;
+        };
+        const QList<Bar> bars{
+            {window->xpbCompetition,
+             window->sbCompetition,
+             "Competition",
+             {"New", "Open", "Tools"},
+             false,
+             true},
+            {window->xpbClasses, window->sbCompetition, "Classes", {"Edit Classes"}, false, false},
+            {window->xpbArchers,
+             window->sbCompetition,
+             "Archers",
+             {"Administration", "Range Layout", "Points"},
+             false,
+             true},
+            {window->xpbPrintouts,
+             window->sbCompetition2,
+             "Printouts",
+             {"Create Printouts", "Print"},
+             true,
+             false},
+            {window->xpbHelp, window->sbCompetition2, "Help", {"Help", "About"}, true, true},
+        };
+        for (const Bar &expected : bars) {
+            QCOMPARE(expected.bar->caption(), expected.caption);
+            QVERIFY(expected.box->bars().contains(expected.bar));
+            QVERIFY(!expected.bar->icon().isNull());
+            QCOMPARE(expected.bar->isRollable(), expected.rollable);
+            QCOMPARE(expected.bar->showsImages(), expected.images);
+            QStringList items;
+            for (const ui::SideBarItem *item : expected.bar->items())
+                items << item->caption();
+            QCOMPARE(items, expected.items);
+            // Every bar shows all its items without scrolling.
+            const QRect shown(expected.bar->mapTo(expected.box->viewport(), QPoint()), expected.bar->size());
+            QVERIFY2(expected.box->viewport()->rect().contains(shown), qPrintable(expected.caption));
+        }
+        QCOMPARE(window->sbCompetition->bars().first(), window->xpbCompetition);
+        QVERIFY(window->sbCompetition->x() < window->sbCompetition2->x());
+
+        const QString screenshots = qEnvironmentVariable("TALLYX_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty()) window->grab().save(screenshots + QStringLiteral("/main-start.png"));
+    }
+
+    void actions_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("image");
+        QTest::newRow("New") << "acNew" << "Competition" << "New" << 2;
+        QTest::newRow("Open") << "acOpen" << "Competition" << "Open" << 3;
+        QTest::newRow("Tools") << "acTools" << "Competition" << "Tools" << 1;
+        QTest::newRow("Administration") << "acAdministration" << "Archers" << "Administration" << 8;
+        QTest::newRow("Range Layout") << "acRangeLayout" << "Archers" << "Range Layout" << 5;
+        QTest::newRow("Points") << "acPoints" << "Archers" << "Points" << 4;
+        QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Printouts" << "Create Printouts" << 10;
+        QTest::newRow("Print") << "acPrint" << "Printouts" << "Print" << 9;
+        QTest::newRow("Help") << "acHelp" << "Help" << "Help" << 6;
+        QTest::newRow("About") << "acAbout" << "Help" << "About" << 7;
+        QTest::newRow("Edit Classes") << "acEditClasses" << "Classes" << "Edit Classes" << 11;
+        // clang-format on
+    }
+
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(QString, caption);
+        QFETCH(int, image);
+        QCOMPARE(window->ActionList1.size(), 11);
+        auto *action = window->findChild<QAction *>(name);
+        QVERIFY(action);
+        QVERIFY(window->ActionList1.contains(action));
+        QCOMPARE(action->property("category").toString(), category);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->property("imageIndex").toInt(), image);
+        QVERIFY(!action->icon().isNull());
+        QCOMPARE(action->isEnabled(), AtStart.contains(name));
+    }
+
+    void openingACompetitionEnablesItsActionsAndBindsItsModule()
+    {
+        MessageCapture messages;
+        const CompetitionOnDisk competition = makeCompetition(*folder, base, QStringLiteral("Nordic Open"),
+                                                              QStringLiteral("PointEntryFixture"), 2);
+        QCOMPARE(enabledActions(*window), sorted(AtStart));
+        open(competition.fileName);
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(enabledActions(*window), sorted(WhileOpen));
+        QCOMPARE(window->pnlStatus->text(), QStringLiteral(" Nordic Open PointEntryFixture"));
+        QCOMPARE(window->Contest->Name, QStringLiteral("Nordic Open"));
+        QCOMPARE(window->Contest->Place, QStringLiteral("Odense"));
+        QCOMPARE(dm->Contest, window->Contest.get());
+        QVERIFY(dm->IBDBCompetition.connected());
+        QVERIFY(dm->IBDBBaseClasses.connected());
+        QVERIFY(window->PointModuleHandle);
+        QVERIFY(window->PointEntryProc);
+        // Disabled side-bar items follow their actions.
+        QVERIFY(!window->xpbCompetition->item(0)->isEnabled());
+        QVERIFY(window->xpbArchers->item(2)->isEnabled());
+
+        window->acPoints->trigger();
+        window->acPoints->trigger();
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(dm->property("fixtureCalls").toInt(), 2);
+        QVERIFY(dm->property("fixtureGotHostModule").toBool());
+        QVERIFY(dm->property("fixtureReservedEmpty").toBool());
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString screenshots = qEnvironmentVariable("TALLYX_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty()) window->grab().save(screenshots + QStringLiteral("/main-open.png"));
+    }
+
+    void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState_data()
+    {
+        // clang-format off
+        QTest::addColumn<QByteArray>("content"); // null: no such file
+        QTest::newRow("other content only") << QByteArray("[other]\nserver=elsewhere\n");
+        QTest::newRow("empty section") << QByteArray("[database]\n");
+        QTest::newRow("missing file") << QByteArray();
+        // clang-format on
+    }
+
+    void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir elsewhere;
+        const QString fileName = elsewhere.filePath(QStringLiteral("broken.tx1"));
+        if (!content.isNull()) {
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        MessageCapture messages;
+        open(fileName);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages.first().kind, ui::MessageKind::Error);
+        QVERIFY(!messages.messages.first().text.isEmpty());
+        QCOMPARE(enabledActions(*window), sorted(AtStart));
+        QCOMPARE(window->pnlStatus->text(), QStringLiteral(" No competition open"));
+        QCOMPARE(window->Contest->CompetitionFile, QString());
+        QVERIFY(!window->PointModuleHandle);
+        QVERIFY(!dm->IBDBCompetition.connected());
+
+        // The user can try again in the same run.
+        const CompetitionOnDisk good =
+            makeCompetition(*folder, base, QStringLiteral("Second Try"), QStringLiteral("Target"), 0);
+        open(good.fileName);
+        QCOMPARE(enabledActions(*window), sorted(WhileOpen));
+    }
+
+    void openCancelledChangesNothing()
+    {
+        MessageCapture messages;
+        open(QString());
+        QVERIFY(messages.messages.isEmpty());
+        QCOMPARE(enabledActions(*window), sorted(AtStart));
+        QVERIFY(!dm->IBDBCompetition.connected());
+    }
+
+    void openDialogSettings()
+    {
+        const QFileDialog *dialog = window->odOpenContest;
+        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Tallyx Files (*.tx1)")});
+        QCOMPARE(dialog->defaultSuffix(), QStringLiteral("tx1"));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    }
+
+    void pointsWithoutAModuleNamesTypeFileAndFolder()
+    {
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("Indoor"), QStringLiteral("Fieldround"), 3);
+        open(competition.fileName);
+        QCOMPARE(enabledActions(*window), sorted(WhileOpen));
+        QVERIFY(!window->PointEntryProc);
+        window->acPoints->trigger();
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral(
+                                 "You have tried to open a competition type: \"Fieldround\" you do not have "
+                                 "installed.\rPlease install the file: \"Fieldround.trn\" in \"%1/types/\"")
+                                 .arg(QCoreApplication::applicationDirPath())});
+        QCOMPARE(messages.messages.first().kind, ui::MessageKind::Plain);
+    }
+
+    void pointsWithoutArchersDoesNotCallTheModule()
+    {
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("Empty"), QStringLiteral("PointEntryFixture"), 0);
+        open(competition.fileName);
+        QVERIFY(dm->IBQryArcher.active());
+        window->acPoints->trigger();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("There are no Archers in the database!")});
+        QCOMPARE(dm->property("fixtureCalls").toInt(), 0);
+    }
+
+    // A module installed after the opening is bound by Points; one that cannot be loaded is named with the
+    // loader's reason and never called.
+    void pointsBindsALateModuleAndReportsABrokenOne()
+    {
+        QTemporaryDir types;
+        window->TypesFolder = types.path();
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("Late"), QStringLiteral("LateRound"), 1);
+        open(competition.fileName);
+        QVERIFY(!window->PointModuleHandle);
+
+        const QString broken = types.filePath(QStringLiteral("LateRound.trn"));
+        QFile garbage(broken);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        window->acPoints->trigger();
+        QCOMPARE(messages.messages.size(), 1);
+        const QString text = messages.texts().first();
+        QVERIFY2(
+            text.startsWith(QStringLiteral("The point-entry module \"%1\" cannot be used:\r").arg(broken)),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("header")), qPrintable(text)); // the loader's reason
+        QVERIFY(!window->PointEntryProc);
+
+        // Installed under another letter case, as a type typed by hand may differ from the file.
+        QVERIFY(QFile::remove(broken));
+        QVERIFY(QFile::copy(fixtureModule(), types.filePath(QStringLiteral("Lateround.TRN"))));
+        messages.messages.clear();
+        window->acPoints->trigger();
+        QCOMPARE(messages.texts(), QStringList());
+        QVERIFY(window->PointEntryProc);
+        QCOMPARE(dm->property("fixtureCalls").toInt(), 1);
+    }
+
+    void windowsNotInThisVersionSaySo_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Tools") << "acTools" << "Tools";
+        QTest::newRow("Administration") << "acAdministration" << "Administration";
+        QTest::newRow("Range Layout") << "acRangeLayout" << "Range Layout";
+        QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Create Printouts";
+        QTest::newRow("Print") << "acPrint" << "Print";
+        QTest::newRow("Edit Classes") << "acEditClasses" << "Edit Classes";
+        // clang-format on
+    }
+
+    void windowsNotInThisVersionSaySo()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, title);
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("Pending"), QStringLiteral("Target"), 1);
+        open(competition.fileName);
+        // Work not yet committed must survive: no class setup ran, so no transaction is ended.
+        addCountry(QStringLiteral("Norway"));
+        const int countries = dm->IBQryCountry.recordCount();
+
+        window->findChild<QAction *>(action)->trigger();
+        QCOMPARE(
+            messages.texts(),
+            QStringList{
+                QStringLiteral("The window \"%1\" is not available in this version of Tallyx.").arg(title)});
+        QCOMPARE(dm->IBQryCountry.recordCount(), countries);
+        QVERIFY(dm->IBTransCompetition.active());
+    }
+
+    void closingWithoutACompetition()
+    {
+        MessageCapture messages;
+        QSignalSpy closed(window.get(), &TfrmMainTallyx::closed);
+        window->show();
+        QTest::mouseClick(window->dxBtnExit, Qt::LeftButton);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->pnlStatus->text(), QStringLiteral("Disconnecting database...."));
+        QVERIFY(messages.messages.isEmpty());
+    }
+
+    void closingDisconnectsBothDatabasesAndKeepsTheWork()
+    {
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("Closing"), QStringLiteral("Target"), 1);
+        open(competition.fileName);
+        addCountry(QStringLiteral("Finland"));
+        window->show();
+        window->close();
+        QVERIFY(!dm->IBDBCompetition.connected());
+        QVERIFY(!dm->IBDBBaseClasses.connected());
+        QCOMPARE(window->pnlStatus->text(), QStringLiteral("Disconnecting database...."));
+        QCOMPARE(sqlValue(competition.database,
+                          QStringLiteral("select count(*) from COUNTRY where NAME = 'Finland'"))
+                     .toInt(),
+                 1);
+        QVERIFY(messages.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTallyxMain)
+#include "tst_tallyxmain.moc"
