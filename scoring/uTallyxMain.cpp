@@ -6,6 +6,8 @@
 #include "MessageBoxes.h"
 #include "ModalButton.h"
 #include "PendingWindows.h"
+#include "uArcherAdmin.h"
+#include "uClassSetup.h"
 #include "PointModule.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
