@@ -6,8 +6,6 @@
 #include "MessageBoxes.h"
 #include "ModalButton.h"
 #include "PendingWindows.h"
-#include "uArcherAdmin.h"
-#include "uClassSetup.h"
 #include "PointModule.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
@@ -15,6 +13,8 @@
 #include "TallyxSettings.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
+#include "uArcherAdmin.h"
+#include "uClassSetup.h"
 #include "uCreateNewCompetition.h"
 #include "uTallyxData.h"
 
