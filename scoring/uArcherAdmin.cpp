@@ -283,6 +283,6 @@ void ShowAdministration()
         }
         throw;
     }
-    ShowAllArchers();
+    ui::runGuarded(ShowAllArchers); // a failure is shown; the transaction is ended all the same
     dmTallyx->EndCompetitionTransaction(ok);
 }

@@ -151,9 +151,7 @@ private slots:
                 grid->setCurrentIndex(Admin::cell(w, 1, field));
                 QTest::keyClick(grid, text.at(0).toLatin1()); // opens the editor, which takes the rest
                 QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                QCoreApplication::processEvents(); // the editor's value is taken after the key
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                ui::enterInEditor(QApplication::focusWidget());
             };
             type("NAME", " Eva  Lund ");
             type("LANE", "12C");
@@ -165,9 +163,7 @@ private slots:
                 auto *combo = grid->viewport()->findChild<QComboBox *>();
                 QVERIFY(combo);
                 combo->setCurrentIndex(combo->findText(text));
-                QTest::keyClick(combo, Qt::Key_Return);
-                QCoreApplication::processEvents(); // the editor's value is taken after the key
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                ui::enterInEditor(combo);
             };
             pick("SEX", "Female");
             pick("BOWTYPE", "Recurve");
@@ -271,8 +267,7 @@ private slots:
             w.wwdbgArcher->setFocus();
             w.wwdbgArcher->setCurrentIndex(Admin::cell(w, 0, "NAME"));
             QTest::keyClick(w.wwdbgArcher, Qt::Key_Return);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCoreApplication::processEvents();
+            ui::enterInEditor(QApplication::focusWidget());
             QVERIFY(w.isVisible());
             QTest::mouseClick(w.dxbOK, Qt::LeftButton);
         });

@@ -2,6 +2,7 @@
 // window ends it.
 #include "CompetitionFixture.h"
 #include "DataGrid.h"
+#include "GridCheck.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "ModalRunner.h"
@@ -153,8 +154,7 @@ private slots:
             QVERIFY(w.isVisible());
             w.wwdbgBaseShootingClass->setFocus();
             QTest::keyClick(w.wwdbgBaseShootingClass, Qt::Key_Return);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCoreApplication::processEvents();
+            ui::enterInEditor(QApplication::focusWidget());
             QVERIFY(w.isVisible());
             // A pending row that cannot be posted keeps the dialog open on OK, with its error.
             QAbstractItemModel *model = w.wwdbgAgeclass->model();

@@ -95,8 +95,7 @@ private slots:
         QTest::keyClick(&g.grid, 'A'); // opens the cell's editor, which takes the rest
         QTest::keyClicks(QApplication::focusWidget(), "nna");
         QCOMPARE(g.query.pendingRow(), 0);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the editor's value goes to the row
-        QCoreApplication::processEvents();
+        ui::enterInEditor(QApplication::focusWidget()); // the editor's value goes to the row
         QCOMPARE(g.shown(0, 0), QString("Anna"));
         QCOMPARE(g.grid.model()->headerData(0, Qt::Vertical).toString(), QString("*"));
         QTest::keyClick(&g.grid, Qt::Key_Down); // posts it and begins the next row
