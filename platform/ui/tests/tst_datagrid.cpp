@@ -10,6 +10,7 @@
 #include "Transaction.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -170,6 +171,32 @@ private slots:
         auto *name = g.openEditor<QLineEdit>(0, 0);
         QVERIFY(name);
         QCOMPARE(name->maxLength(), 100);
+    }
+
+    void dateEditorStoresTheDay()
+    {
+        ArcherGrid g;
+        db::UpdateSql header;
+        header.modifySql = QStringList{"update COMPETITION set STARTDATE = :STARTDATE"};
+        db::Query competition;
+        competition.setDatabase(&g.database);
+        competition.setUpdateObject(&header);
+        competition.setSql({"select NAME, STARTDATE from COMPETITION"});
+        competition.open();
+        ui::DataGrid grid;
+        grid.setColumns({{"STARTDATE", "Start", 10, ui::EditorKind::Date}});
+        grid.setDataSet(&competition);
+        grid.show();
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), QString()); // no date yet
+        grid.edit(grid.model()->index(0, 0));
+        auto *date = grid.viewport()->findChild<QDateTimeEdit *>();
+        QVERIFY(date);
+        date->setDate(QDate(2026, 6, 13));
+        QVERIFY(grid.postPending());
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), QString("13-06-2026"));
+        competition.close();
+        competition.open();
+        QCOMPARE(competition.fieldByName("STARTDATE").value().toDateTime().date(), QDate(2026, 6, 13));
     }
 
     void refusedPostCancelsTheRowAndSaysWhy_data()
