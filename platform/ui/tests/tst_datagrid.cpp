@@ -154,6 +154,17 @@ private slots:
         QCOMPARE(g.query.rowValue(1, g.query.fieldIndex("BOWTYPE")).toInt(), 2);
         QCOMPARE(g.shown(1, 3), QString("Compound"));
 
+        // Typing in a combo's cell picks by the first letter and drops the list.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // editors closed before
+        g.grid.setCurrentIndex(g.cell(0, 1));
+        QTest::keyClick(&g.grid, 'f');
+        auto *typed = g.grid.viewport()->findChild<QComboBox *>();
+        QVERIFY(typed && typed->view()->isVisible());
+        QCOMPARE(typed->currentText(), QString("Female"));
+        typed->hidePopup();
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(g.query.rowValue(0, g.query.fieldIndex("SEX")).toString(), QString("F"));
+
         // A number no item maps is shown as it is.
         QVERIFY(g.grid.setColumnItems("bowtype", ui::mappedItems({"Recurve\t1"})));
         QCOMPARE(g.shown(1, 3), QString("2"));
