@@ -183,6 +183,21 @@ private slots:
         QCOMPARE(a.f.dm.ArcherList->count(), 4);
     }
 
+    void emptyAndRepeatedNamesAreStored()
+    {
+        Admin a;
+        a.run([&](TfrmAdmin &w) {
+            answerName("");
+            w.acAddCountry->trigger();
+            answerName("Sweden");
+            w.acAddCountry->trigger();
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Sweden", "", "Denmark", "Sweden"}));
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+        });
+        QCOMPARE(a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+                 QString("|Denmark|Sweden|Sweden"));
+    }
+
     void refusedCountryNameStoresNothingAndLendsNoNumber()
     {
         Admin a;
