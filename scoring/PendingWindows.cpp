@@ -1,6 +1,5 @@
 #include "PendingWindows.h"
 
-#include "ErrorHandling.h"
 #include "MessageBoxes.h"
 
 namespace {
@@ -17,10 +16,6 @@ void ShowToolbox()
 {
     notAvailable("Tools");
 }
-void ShowAdministration()
-{
-    notAvailable("Administration");
-}
 void ShowRangeLayout()
 {
     notAvailable("Range Layout");
@@ -32,10 +27,4 @@ void ShowCreatePrintouts()
 void ShowPrintDialog()
 {
     notAvailable("Print");
-}
-
-bool ShowClassSetup()
-{
-    notAvailable("Edit Classes");
-    throw ui::Abort();
 }

@@ -13,6 +13,8 @@
 #include "TallyxSettings.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
+#include "uArcherAdmin.h"
+#include "uClassSetup.h"
 #include "uCreateNewCompetition.h"
 #include "uTallyxData.h"
 
