@@ -67,6 +67,11 @@ void applyThreadPriority(int tid, TThreadPriority priority)
 
 } // namespace
 
+void SetCurrentThreadPriority(TThreadPriority priority)
+{
+    applyThreadPriority(int(gettid()), priority);
+}
+
 TTimerThread::TTimerThread(TThreadedTimer *owner) : OwnerTimer(owner)
 {
     setObjectName(QStringLiteral("TTimerThread"));

@@ -27,6 +27,9 @@ enum TThreadPriority
 
 class TThreadedTimer;
 
+// Gives the calling thread the scheduling nearest to `priority` that this process is allowed.
+void SetCurrentThreadPriority(TThreadPriority priority);
+
 // An auto-reset event: set() ends exactly one wait. Waits also end when the owner's predicate says so.
 class TWakeEvent
 {

@@ -83,6 +83,9 @@ TForm1::TForm1(std::unique_ptr<THorlanSound> sound, QWidget *parent)
     Timer1 = new TThreadedTimer(this);
     Timer1->setThreadPriority(tpTimeCritical);
     Timer1->OnTimer = [this](TThreadedTimer *) { Timer1OldTimer(); };
+    // The tick runs on this thread: behind busy processes it would come late, and an end's closing signal
+    // with it. Raised only as far as the user is allowed.
+    SetCurrentThreadPriority(tpHighest);
 
     resize(designedClientWidth, designedClientHeight);
     layoutPanel();

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -91,6 +92,8 @@ public:
             const pid_t child = fork();
             if (child == 0) {
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
+                // Ordinary processes, not the window thread's raised priority they were forked with.
+                setpriority(PRIO_PROCESS, 0, 0);
                 if (getppid() != parent) _exit(0);
                 volatile unsigned long spin = 0;
                 for (;;)
@@ -118,7 +121,7 @@ struct EndResult
 {
     double length = 0; // seconds from Start to the end's last tick (its closing signal for a full end)
     double worstLate = 0, periodMin = 1e9, periodMax = 0;
-    int ticks = 0;
+    int ticks = 0, lateTicks = 0; // lateTicks: more than 20 ms behind their second
 };
 
 EndResult runEnd(int seconds, bool printSignals)
@@ -152,6 +155,7 @@ EndResult runEnd(int seconds, bool printSignals)
     for (size_t i = 0; i < ticks.size(); ++i) {
         const double late = secondsSince(start, ticks[i]) - double(i + 1);
         result.worstLate = std::max(result.worstLate, late);
+        if (late > 0.020) ++result.lateTicks;
         if (i == 0) continue;
         const double period = secondsSince(ticks[i - 1], ticks[i]);
         result.periodMin = std::min(result.periodMin, period);
@@ -175,8 +179,10 @@ void report(const char *name, int seconds, const EndResult &result)
         name, result.ticks, result.length, seconds, differenceMs,
         std::abs(differenceMs) <= 20 ? "met" : "MISSED");
     if (result.ticks > 1)
-        std::printf("  tick period min %.3f ms, max %.3f ms; latest tick %.3f ms behind its second\n",
-                    result.periodMin * 1000, result.periodMax * 1000, result.worstLate * 1000);
+        std::printf(
+            "  tick period min %.3f ms, max %.3f ms; latest tick %.3f ms behind its second; %d ticks more "
+            "than 20 ms behind\n",
+            result.periodMin * 1000, result.periodMax * 1000, result.worstLate * 1000, result.lateTicks);
     std::fflush(stdout);
 }
 
