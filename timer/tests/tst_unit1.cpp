@@ -76,6 +76,21 @@ class tst_unit1 : public QObject
         Form2->NoOfWaves = uint8_t(waves);
         Form1->TakeOverSetup();
     }
+    // Three pictures in the setup's list, shown between ends: a bitmap, a broken file, a JPEG.
+    static void listThreePictures(const QTemporaryDir &folder, QStringList *files)
+    {
+        *files = {folder.filePath("first.BMP"), folder.filePath("broken.jpg"), folder.filePath("third.jpeg")};
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(files->at(0), "BMP"));
+        QVERIFY(image.save(files->at(2), "JPEG"));
+        QFile bad(files->at(1));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        QVERIFY(bad.write("not a picture") > 0);
+        bad.close();
+        Form2->ListBox_reklamer->addItems(*files);
+        Form2->CheckBox_visReklamer->setChecked(true);
+    }
     static bool isReady()
     {
         return !digitsShown() && !Form1->Timer1->Enabled() && caption() == uHorlanStrings::StartButtonStart &&
@@ -397,19 +412,10 @@ private slots:
     void pictureCycleWithABrokenEntry()
     {
         QTemporaryDir folder;
-        const QString first = folder.filePath("first.BMP"), broken = folder.filePath("broken.jpg"),
-                      third = folder.filePath("third.jpeg");
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(first, "BMP"));
-        QVERIFY(image.save(third, "JPEG"));
-        QFile bad(broken);
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("not a picture");
-        bad.close();
-
-        Form2->ListBox_reklamer->addItems({first, broken, third});
-        Form2->CheckBox_visReklamer->setChecked(true);
+        QStringList files;
+        listThreePictures(folder, &files);
+        if (QTest::currentTestFailed()) return;
+        const QString first = files[0];
         setup(120, 30, 20, 0); // with no waves every Start returns to Ready
         QCOMPARE(Form1->Billede->FileName(), first);
         QVERIFY(!Form1->Billede->isHidden());
@@ -449,19 +455,11 @@ private slots:
     {
         QFETCH(bool, listChangesBehindTheBox);
         QTemporaryDir folder;
-        const QString first = folder.filePath("first.bmp"), broken = folder.filePath("broken.bmp"),
-                      third = folder.filePath("third.bmp");
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(first, "BMP"));
-        QVERIFY(image.save(third, "BMP"));
-        QFile bad(broken);
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        QVERIFY(bad.write("not a picture") > 0);
-        bad.close();
+        QStringList files;
+        listThreePictures(folder, &files);
+        if (QTest::currentTestFailed()) return;
+        const QString first = files[0], third = files[2];
         QListWidget *list = Form2->ListBox_reklamer;
-        list->addItems({first, broken, third});
-        Form2->CheckBox_visReklamer->setChecked(true);
         setup(120, 30, 20, 1);
         QCOMPARE(Form1->Billede->FileName(), first);
 
