@@ -9,10 +9,27 @@ TMessageSink &messageSink()
     static TMessageSink sink;
     return sink;
 }
+
+// Boxes open on the window thread only; a box's event loop may open another.
+int openBoxes = 0;
+
+struct OpenBox
+{
+    OpenBox() { ++openBoxes; }
+    ~OpenBox() { --openBoxes; }
+    OpenBox(const OpenBox &) = delete;
+    OpenBox &operator=(const OpenBox &) = delete;
+};
 } // namespace
+
+bool MessageBoxOpen()
+{
+    return openBoxes > 0;
+}
 
 void ShowMessageBox(QWidget *parent, TMessageKind kind, const QString &text)
 {
+    const OpenBox open;
     if (messageSink()) {
         messageSink()(kind, text);
         return;

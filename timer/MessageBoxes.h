@@ -17,6 +17,9 @@ enum class TMessageKind
 
 void ShowMessageBox(QWidget *parent, TMessageKind kind, const QString &text);
 
+// Whether one of the clock's message boxes is open (shown, or being handed to a sink).
+bool MessageBoxOpen();
+
 // While a sink is set, messages go to it instead of a box; tests record them this way.
 using TMessageSink = std::function<void(TMessageKind kind, const QString &text)>;
 void SetMessageSink(TMessageSink sink);

@@ -67,6 +67,11 @@ void applyThreadPriority(int tid, TThreadPriority priority)
 
 } // namespace
 
+void SetCurrentThreadPriority(TThreadPriority priority)
+{
+    applyThreadPriority(int(gettid()), priority);
+}
+
 TTimerThread::TTimerThread(TThreadedTimer *owner) : OwnerTimer(owner)
 {
     setObjectName(QStringLiteral("TTimerThread"));
@@ -76,6 +81,17 @@ void TTimerThread::SetWaitInterval(uint32_t value)
 {
     std::lock_guard guard(lock);
     WaitInterval = value;
+}
+
+void TTimerThread::Restart(std::chrono::steady_clock::time_point from)
+{
+    std::lock_guard guard(lock);
+    anchor = from;
+    ticksDone = 0;
+    ++generation;
+    WakeEvent.set();
+    suspended = false;
+    changed.notify_all();
 }
 
 void TTimerThread::Resume()
@@ -132,15 +148,25 @@ uint64_t TTimerThread::Generation() const
     return generation;
 }
 
-void TTimerThread::NextGeneration()
-{
-    std::lock_guard guard(lock);
-    ++generation;
-}
-
 void TTimerThread::applyPriority()
 {
     applyThreadPriority(workerTid, priority);
+}
+
+std::chrono::steady_clock::time_point TTimerThread::nextDeadline() const
+{
+    return anchor + std::chrono::milliseconds(WaitInterval) * int64_t(ticksDone + 1);
+}
+
+void TTimerThread::tickDone(std::chrono::steady_clock::time_point now)
+{
+    ++ticksDone;
+    // A deadline missed by less than an interval is caught up at once and the count stays on time; after a
+    // longer stall the count starts afresh rather than firing the missed ticks in a row.
+    if (now - nextDeadline() > std::chrono::milliseconds(WaitInterval)) {
+        anchor = now;
+        ticksDone = 0;
+    }
 }
 
 void TTimerThread::run()
@@ -148,26 +174,24 @@ void TTimerThread::run()
     std::unique_lock guard(lock);
     workerTid = int(gettid());
     applyPriority();
-    do {
+    while (!terminated) {
         // Stopped: wait without time-out until resumed.
         changed.wait(guard, [this] { return !suspended || terminated; });
         if (terminated) break;
+        // A restart has put its anchor in place; its event only had to end the wait it interrupted.
+        WakeEvent.take();
         const uint64_t waitGeneration = generation;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitInterval);
         const bool interrupted = changed.wait_until(
-            guard, deadline, [this] { return WakeEvent.isSet() || suspended || terminated; });
-        if (interrupted) {
-            // The event ends this wait without a tick; a suspension leaves it set for the next one.
-            if (!suspended || terminated) WakeEvent.take();
-            continue;
-        }
+            guard, nextDeadline(), [this] { return WakeEvent.isSet() || suspended || terminated; });
+        if (interrupted) continue;
         // The tick runs on the window thread while the worker waits for it, so ticks never overlap.
         synchronizing = true;
         TThreadedTimer *owner = OwnerTimer;
         QMetaObject::invokeMethod(
             owner, [owner, waitGeneration] { owner->DoTimer(waitGeneration); }, Qt::QueuedConnection);
         changed.wait(guard, [this] { return !synchronizing || terminated; });
-    } while (!terminated);
+        if (generation == waitGeneration) tickDone(std::chrono::steady_clock::now());
+    }
 }
 
 TThreadedTimer::TThreadedTimer(QObject *owner) : QObject(owner), TimerThread(new TTimerThread(this))
@@ -194,9 +218,8 @@ void TThreadedTimer::setEnabled(bool value)
     if (!enabled) {
         TimerThread->Suspend();
     } else if (Interval() > 0 || allowZero) {
-        TimerThread->NextGeneration();
-        TimerThread->SetWakeEvent();
-        TimerThread->Resume();
+        // The enabling time anchors the deadlines: the first tick comes one full interval after it.
+        TimerThread->Restart(std::chrono::steady_clock::now());
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // A timer whose ticks come from a worker thread of its own rather than from the window system's timer
-// messages: the worker waits out each interval and then runs the tick on the window thread, blocking until it
-// returns.
+// messages: the worker waits for each tick's deadline on the steady clock (the enabling time plus n
+// intervals) and then runs the tick on the window thread, blocking until it returns. Aiming at deadlines
+// rather than waiting an interval after each tick keeps the time the window thread needs from adding up over
+// an end.
 
 #include <QObject>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,6 +26,9 @@ enum TThreadPriority
 };
 
 class TThreadedTimer;
+
+// Gives the calling thread the scheduling nearest to `priority` that this process is allowed.
+void SetCurrentThreadPriority(TThreadPriority priority);
 
 // An auto-reset event: set() ends exactly one wait. Waits also end when the owner's predicate says so.
 class TWakeEvent
@@ -48,6 +54,8 @@ public:
     void SetWaitInterval(uint32_t value);
 
     // The controls of the worker; each takes the lock itself.
+    // Starts a fresh count of deadlines from `anchor` and ends the current wait without a tick.
+    void Restart(std::chrono::steady_clock::time_point anchor);
     void Resume();
     void Suspend();
     void SetWakeEvent();
@@ -60,13 +68,15 @@ public:
 
     // Enabling bumps the generation; a tick requested before that is stale.
     uint64_t Generation() const;
-    void NextGeneration();
 
 protected:
     void run() override; // the worker loop
 
 private:
     void applyPriority(); // with the lock held, on the worker's kernel thread id
+    // With the lock held.
+    std::chrono::steady_clock::time_point nextDeadline() const;
+    void tickDone(std::chrono::steady_clock::time_point now);
 
     mutable std::mutex lock;
     std::condition_variable changed;
@@ -75,6 +85,9 @@ private:
     bool terminated = false;
     bool synchronizing = false;
     uint64_t generation = 0;
+    // Tick n is due at anchor + n * WaitInterval; ticksDone counts those delivered since the anchor.
+    std::chrono::steady_clock::time_point anchor;
+    uint64_t ticksDone = 0;
     TThreadPriority priority = tpNormal;
     int workerTid = 0;
 };

@@ -83,6 +83,9 @@ TForm1::TForm1(std::unique_ptr<THorlanSound> sound, QWidget *parent)
     Timer1 = new TThreadedTimer(this);
     Timer1->setThreadPriority(tpTimeCritical);
     Timer1->OnTimer = [this](TThreadedTimer *) { Timer1OldTimer(); };
+    // The tick runs on this thread: behind busy processes it would come late, and an end's closing signal
+    // with it. Raised only as far as the user is allowed.
+    SetCurrentThreadPriority(tpHighest);
 
     resize(designedClientWidth, designedClientHeight);
     layoutPanel();
@@ -143,6 +146,9 @@ void TForm1::showDigits(const QString &text, Qt::Alignment alignment)
 
 void TForm1::playSound(const char *fileName)
 {
+    // A signal on the range while a box waits for the operator would call archers to shoot or to stop with
+    // nobody at the clock; the box's own event loop may run a handler that asks for one.
+    if (MessageBoxOpen()) return;
     // From the program folder, where start-up looked for it, whatever the current folder is.
     Sound->Play(ProgramFolder() + QLatin1String(fileName));
 }
@@ -162,8 +168,9 @@ void TForm1::InitScreenShooting()
 
 void TForm1::InitScreenKlar()
 {
-    VisReklamer();
+    // Stopped before a picture's warning box can open: its event loop would otherwise go on ticking.
     Timer1->setEnabled(false);
+    VisReklamer();
     SecondsLeft = RedWaitingTime;
     SekunderTilbage->hide();
     showDigits(QString::number(SecondsLeft), Qt::AlignRight);
@@ -185,12 +192,20 @@ void TForm1::VisReklamer()
     // The list may have shrunk in a setup that was not accepted.
     if (AdIndex >= list->count()) AdIndex = 0;
     Billede->setCenter(true);
-    AdFileName = list->item(AdIndex)->text();
+    QListWidgetItem *entry = list->item(AdIndex);
+    AdFileName = entry->text();
     if (!Billede->LoadFromFile(AdFileName)) {
         ShowMessageBox(this, TMessageKind::Warning,
                        uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') +
                            uHorlanStrings::AddWillBeRemoved);
-        delete list->takeItem(AdIndex);
+        // The entry that failed, wherever it stands once the box has closed (if it is still there); the
+        // cycle goes on from its place.
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row) != entry) continue;
+            delete list->takeItem(row);
+            AdIndex = row;
+            break;
+        }
     }
     Billede->show();
     if (AdIndex >= list->count() - 1)

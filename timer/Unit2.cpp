@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 
 TForm2 *Form2 = nullptr;
@@ -31,6 +32,17 @@ QLabel *label(QWidget *parent, int left, int top, int width = 0)
         text->move(left, top - 2);
     }
     return text;
+}
+
+// A right-aligned caption keeps its right edge and grows to the left when its text needs more room, so that
+// every language's captions show whole.
+void growToTheLeft(QLabel *caption)
+{
+    const QRect box = caption->geometry();
+    const QSize needed = caption->sizeHint();
+    const int right = box.x() + box.width();
+    const int width = std::min(right, std::max(box.width(), needed.width()));
+    caption->setGeometry(right - width, box.y(), width, std::max(box.height(), needed.height()));
 }
 
 QLineEdit *edit(QWidget *parent, int left, int top, int width, const QString &text)
@@ -165,6 +177,9 @@ void TForm2::ApplyLanguage()
     Btn_ok->setText(OKButton);
     for (QLabel *text : {lblSeconds, lblMax, lblSecondsYellow, lblSecondsRed, Lbl_reklamer})
         text->adjustSize();
+    for (QLabel *caption : {lblTournamentName, lblNumberOfWaves, lblTotalShootingTime, lblYellowShootingTime,
+                            lblRedWaitingTime, lblCDPlayer, lblAdds})
+        growToTheLeft(caption);
 }
 
 void TForm2::CheckBox_visReklamerClick()

@@ -1,6 +1,9 @@
-// How far Horlan's tick drifts from the wall clock: runs the countdown window through a default end (two
-// waves, 280 s) with the real threaded timer and reports when each tick and each sound signal came.
-//   horlan_drift [--seconds N]   stop after N ticks (default 280, a full end)
+// How long Horlan's end lasts against the wall clock: runs the countdown window through a default end (two
+// waves, 280 ticks) with the real threaded timer, once on the machine as it is and once with busy processes
+// on every core, and prints each end's length beside its wall-clock target and the difference.
+//   horlan_drift [--seconds N] [--busy N] [--idle-only | --load-only]
+//     --seconds N  stop after N ticks (default 280, a full end); the target is then N seconds
+//     --busy N     busy processes for the loaded run (default three per core)
 
 #include "HorlanSound.h"
 #include "MessageBoxes.h"
@@ -10,34 +13,51 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-QElapsedTimer wallClock;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start, Clock::time_point at)
+{
+    return std::chrono::duration<double>(at - start).count();
+}
 
 struct Signal
 {
-    qint64 atNs;
+    Clock::time_point at;
     QString file;
 };
-std::vector<Signal> signalsPlayed;
 
 class TimedSound : public THorlanSound
 {
 public:
+    explicit TimedSound(std::vector<Signal> *played) : played(played) {}
     void Play(const QString &fileName) override
     {
-        signalsPlayed.push_back({wallClock.nsecsElapsed(), fileName.section(QLatin1Char('/'), -1)});
+        played->push_back({Clock::now(), fileName.section(QLatin1Char('/'), -1)});
     }
+
+private:
+    std::vector<Signal> *played;
 };
 
 // Scheduling of this process's threads other than the ordinary ones, as the kernel reports it.
@@ -57,8 +77,113 @@ void reportScheduling()
                            : policy == 2 ? "real-time RR"
                            : policy == 5 ? "idle"
                                          : "normal";
-        std::printf("thread %s: %s, nice %s\n", qPrintable(task), name, fields[16].constData());
+        std::printf("  thread %s: %s, nice %s\n", qPrintable(task), name, fields[16].constData());
     }
+}
+
+// Processes that keep a core busy until they are killed, or until this program ends.
+class BusyProcesses
+{
+public:
+    explicit BusyProcesses(int count)
+    {
+        const pid_t parent = getpid();
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                // Ordinary processes, not the window thread's raised priority they were forked with.
+                setpriority(PRIO_PROCESS, 0, 0);
+                if (getppid() != parent) _exit(0);
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (child > 0) children.push_back(child);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (pid_t child : children)
+            kill(child, SIGKILL);
+        for (pid_t child : children)
+            waitpid(child, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses &) = delete;
+    BusyProcesses &operator=(const BusyProcesses &) = delete;
+    size_t size() const { return children.size(); }
+
+private:
+    std::vector<pid_t> children;
+};
+
+struct EndResult
+{
+    double length = 0; // seconds from Start to the end's last tick (its closing signal for a full end)
+    double worstLate = 0, periodMin = 1e9, periodMax = 0;
+    int ticks = 0, lateTicks = 0; // lateTicks: more than 20 ms behind their second
+};
+
+EndResult runEnd(int seconds, bool printSignals)
+{
+    std::vector<Signal> played;
+    Form1 = new TForm1(std::make_unique<TimedSound>(&played));
+    Form2 = new TForm2(Form1);
+    Form1->show();
+
+    QEventLoop loop;
+    Clock::time_point start;
+    std::vector<Clock::time_point> ticks;
+    Form1->Timer1->OnTimer = [&](TThreadedTimer *) {
+        ticks.push_back(Clock::now());
+        Form1->Timer1OldTimer();
+        if (int(ticks.size()) >= seconds || Form1->SekunderTilbage->isHidden()) loop.quit();
+    };
+    QTimer::singleShot(0, [&] {
+        start = Clock::now();
+        Form1->StartKnapClick();
+    });
+    QTimer::singleShot(0, [] { reportScheduling(); });
+    loop.exec();
+
+    EndResult result;
+    result.ticks = int(ticks.size());
+    Clock::time_point end = ticks.empty() ? start : ticks.back();
+    for (const Signal &signal : played)
+        if (signal.file == QLatin1String("3dyt.wav")) end = signal.at;
+    result.length = secondsSince(start, end);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const double late = secondsSince(start, ticks[i]) - double(i + 1);
+        result.worstLate = std::max(result.worstLate, late);
+        if (late > 0.020) ++result.lateTicks;
+        if (i == 0) continue;
+        const double period = secondsSince(ticks[i - 1], ticks[i]);
+        result.periodMin = std::min(result.periodMin, period);
+        result.periodMax = std::max(result.periodMax, period);
+    }
+    if (printSignals)
+        for (const Signal &signal : played)
+            std::printf("  signal %s at %.3f s\n", qPrintable(signal.file), secondsSince(start, signal.at));
+    delete Form1;
+    Form1 = nullptr;
+    Form2 = nullptr;
+    return result;
+}
+
+void report(const char *name, int seconds, const EndResult &result)
+{
+    const double differenceMs = (result.length - seconds) * 1000;
+    std::printf(
+        "%s: %d ticks, end lasted %.4f s; wall-clock target %d.0000 s; difference %+.1f ms (goal within "
+        "20 ms: %s)\n",
+        name, result.ticks, result.length, seconds, differenceMs,
+        std::abs(differenceMs) <= 20 ? "met" : "MISSED");
+    if (result.ticks > 1)
+        std::printf(
+            "  tick period min %.3f ms, max %.3f ms; latest tick %.3f ms behind its second; %d ticks more "
+            "than 20 ms behind\n",
+            result.periodMin * 1000, result.periodMax * 1000, result.worstLate * 1000, result.lateTicks);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -66,11 +191,19 @@ void reportScheduling()
 int main(int argc, char *argv[])
 {
     int seconds = 280;
+    int busy = 3 * int(std::max(1u, std::thread::hardware_concurrency()));
+    bool idle = true, loaded = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc) {
+            busy = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--idle-only") == 0) {
+            loaded = false;
+        } else if (std::strcmp(argv[i], "--load-only") == 0) {
+            idle = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--seconds N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds N] [--busy N] [--idle-only | --load-only]\n", argv[0]);
             return 2;
         }
     }
@@ -79,48 +212,17 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     SetMessageSink([](TMessageKind, const QString &) {}); // no sound files needed beside the benchmark
 
-    Form1 = new TForm1(std::make_unique<TimedSound>());
-    Form2 = new TForm2(Form1);
-    Form1->show();
-
-    std::vector<qint64> ticks;
-    Form1->Timer1->OnTimer = [&](TThreadedTimer *) {
-        ticks.push_back(wallClock.nsecsElapsed());
-        Form1->Timer1OldTimer();
-        if (int(ticks.size()) >= seconds || Form1->SekunderTilbage->isHidden()) app.quit();
-    };
-    std::printf("Running %d ticks of a default end (interval %u ms)...\n", seconds,
-                Form1->Timer1->Interval());
-    std::fflush(stdout);
-    QTimer::singleShot(0, [] {
-        wallClock.start();
-        Form1->StartKnapClick();
-    });
-    QTimer::singleShot(0, [] { reportScheduling(); });
-    app.exec();
-
-    double worstLate = 0, periodSum = 0, periodMin = 1e9, periodMax = 0;
-    for (size_t i = 0; i < ticks.size(); ++i) {
-        const double drift = (ticks[i] - qint64(i + 1) * 1000000000LL) / 1e6;
-        worstLate = std::max(worstLate, drift);
-        if (i > 0) {
-            const double period = (ticks[i] - ticks[i - 1]) / 1e6;
-            periodSum += period;
-            periodMin = std::min(periodMin, period);
-            periodMax = std::max(periodMax, period);
-        }
+    if (idle) {
+        std::printf("Idle run: %d ticks of a default end (interval 1000 ms)...\n", seconds);
+        std::fflush(stdout);
+        report("idle", seconds, runEnd(seconds, true));
     }
-    if (ticks.empty()) return 1;
-    const double finalDrift = (ticks.back() - qint64(ticks.size()) * 1000000000LL) / 1e6;
-    std::printf("ticks: %zu\n", ticks.size());
-    std::printf("drift of the last tick from the wall clock: %+.3f ms (%.4f ms per tick)\n", finalDrift,
-                finalDrift / double(ticks.size()));
-    if (ticks.size() > 1)
-        std::printf("period: mean %.3f ms, min %.3f ms, max %.3f ms\n", periodSum / double(ticks.size() - 1),
-                    periodMin, periodMax);
-    std::printf("largest lateness of a tick: %.3f ms\n", worstLate);
-    for (const Signal &signal : signalsPlayed)
-        std::printf("signal %s at %.3f s\n", qPrintable(signal.file), signal.atNs / 1e9);
-    delete Form1;
+    if (loaded) {
+        const BusyProcesses load(busy);
+        std::printf("Loaded run: %d ticks with %zu busy processes on %u cores...\n", seconds, load.size(),
+                    std::thread::hardware_concurrency());
+        std::fflush(stdout);
+        report("loaded", seconds, runEnd(seconds, true));
+    }
     return 0;
 }

@@ -3,13 +3,23 @@
 #include "ProgramFolder.h"
 #include "uHorlanStrings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 using namespace uHorlanStrings;
 
 namespace {
+
+long peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // Every text with its English default and Danish built-in, in the order of the file's keys.
 struct Expected
@@ -139,6 +149,18 @@ private slots:
         QTest::newRow("UTF-8 with a byte order mark")
             << QByteArray("\xEF\xBB\xBF[Judge]\nJudgeDisplay=\xC3\xB8\n") << "ø"
             << "Stop Time";
+        QTest::newRow("300 characters are taken")
+            << QByteArray("[Judge]\nJudgeDisplay=" + QByteArray(300, 'x') + "\n") << QString(300, u'x')
+            << "Stop Time";
+        QTest::newRow("301 characters give the English text")
+            << QByteArray("[Judge]\nJudgeDisplay=" + QByteArray(301, 'x') + "\n") << "J"
+            << "Stop Time";
+        QTest::newRow("300 letters of two bytes in UTF-8 are taken")
+            << QByteArray("[Judge]\nJudgeDisplay=" + QString(300, u'ø').toUtf8() + "\n") << QString(300, u'ø')
+            << "Stop Time";
+        QTest::newRow("an overlong first value is not replaced by a second")
+            << QByteArray("[Judge]\nJudgeDisplay=" + QByteArray(5000, 'x') + "\nJudgeDisplay=B\n") << "J"
+            << "Stop Time";
     }
     void fileValues()
     {
@@ -150,6 +172,38 @@ private slots:
         QCOMPARE(JudgeDisplay, judge);
         QCOMPARE(StopTimeButton, stop);
         QCOMPARE(ChoosePicture, QStringLiteral("Choose one or more pictures"));
+    }
+
+    // A 50 MB value on one line, written here piece by piece: loading reads past it in bounded memory and
+    // little time, gives the English text for its key and still finds the keys after it.
+    void aHugeValueIsRefused()
+    {
+        {
+            QFile file(folder.filePath(QStringLiteral("horlan.lng")));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write("[Main Window]\r\nStartButtonStart=") > 0);
+            const QByteArray piece(1024 * 1024, 'W');
+            for (int megabyte = 0; megabyte < 50; ++megabyte)
+                QVERIFY(file.write(piece) == piece.size());
+            QVERIFY(file.write("\r\nExitButton=Quit\r\n[Judge]\r\nJudgeDisplay=D\r\n") > 0);
+            QVERIFY(file.flush());
+            QVERIFY(file.size() > 50 * 1024 * 1024);
+        }
+        const long peakBefore = peakMemoryKiB();
+        QElapsedTimer clock;
+        clock.start();
+        LoadLanguageStrings();
+        const qint64 took = clock.elapsed();
+        const long grewKiB = peakMemoryKiB() - peakBefore;
+        qInfo("loading took %lld ms; peak memory grew by %ld KiB", took, grewKiB);
+        QCOMPARE(StartButtonStart, QStringLiteral("Start"));
+        QCOMPARE(ExitButton, QStringLiteral("Quit"));
+        QCOMPARE(JudgeDisplay, QStringLiteral("D"));
+        QCOMPARE(StopTimeButton, QStringLiteral("Stop Time"));
+        // Holding the line would cost its 50 MB several times over.
+        QVERIFY2(grewKiB < 16 * 1024, qPrintable(QString::number(grewKiB)));
+        // Generous: reading 50 MB from the page cache takes a fraction of this.
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
     }
 };
 

@@ -76,6 +76,21 @@ class tst_unit1 : public QObject
         Form2->NoOfWaves = uint8_t(waves);
         Form1->TakeOverSetup();
     }
+    // Three pictures in the setup's list, shown between ends: a bitmap, a broken file, a JPEG.
+    static void listThreePictures(const QTemporaryDir &folder, QStringList *files)
+    {
+        *files = {folder.filePath("first.BMP"), folder.filePath("broken.jpg"), folder.filePath("third.jpeg")};
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(files->at(0), "BMP"));
+        QVERIFY(image.save(files->at(2), "JPEG"));
+        QFile bad(files->at(1));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        QVERIFY(bad.write("not a picture") > 0);
+        bad.close();
+        Form2->ListBox_reklamer->addItems(*files);
+        Form2->CheckBox_visReklamer->setChecked(true);
+    }
     static bool isReady()
     {
         return !digitsShown() && !Form1->Timer1->Enabled() && caption() == uHorlanStrings::StartButtonStart &&
@@ -397,19 +412,10 @@ private slots:
     void pictureCycleWithABrokenEntry()
     {
         QTemporaryDir folder;
-        const QString first = folder.filePath("first.BMP"), broken = folder.filePath("broken.jpg"),
-                      third = folder.filePath("third.jpeg");
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(first, "BMP"));
-        QVERIFY(image.save(third, "JPEG"));
-        QFile bad(broken);
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("not a picture");
-        bad.close();
-
-        Form2->ListBox_reklamer->addItems({first, broken, third});
-        Form2->CheckBox_visReklamer->setChecked(true);
+        QStringList files;
+        listThreePictures(folder, &files);
+        if (QTest::currentTestFailed()) return;
+        const QString first = files[0];
         setup(120, 30, 20, 0); // with no waves every Start returns to Ready
         QCOMPARE(Form1->Billede->FileName(), first);
         QVERIFY(!Form1->Billede->isHidden());
@@ -433,6 +439,63 @@ private slots:
         QVERIFY(Form1->Billede->isHidden());
         tick(140);
         QVERIFY(!Form1->Billede->isHidden());
+    }
+
+    // "Get Arrows" in the last wave with a broken picture next: the warning box's event loop runs while the
+    // real timer ticks every 20 ms. The clock has stopped before the box opens, nothing sounds while it is
+    // open (not even a tick run from inside it), and the failed entry itself leaves the list, also when the
+    // list has changed behind the box.
+    void noSignalBehindAPictureWarning_data()
+    {
+        QTest::addColumn<bool>("listChangesBehindTheBox");
+        QTest::newRow("list unchanged") << false;
+        QTest::newRow("first entry removed behind the box") << true;
+    }
+    void noSignalBehindAPictureWarning()
+    {
+        QFETCH(bool, listChangesBehindTheBox);
+        QTemporaryDir folder;
+        QStringList files;
+        listThreePictures(folder, &files);
+        if (QTest::currentTestFailed()) return;
+        const QString first = files[0], third = files[2];
+        QListWidget *list = Form2->ListBox_reklamer;
+        setup(120, 30, 20, 1);
+        QCOMPARE(Form1->Billede->FileName(), first);
+
+        Form1->Timer1->setInterval(20);
+        Form1->StartKnapClick();
+        QCOMPARE(soundNames(), QStringList{"2dyt.wav"});
+        QVERIFY(Form1->Timer1->Enabled());
+        QTest::qWait(100); // a few real ticks into the walk-up
+
+        int warnings = 0;
+        bool timerRanInBox = false;
+        QStringList heardInBox;
+        SetMessageSink([&](TMessageKind, const QString &) {
+            ++warnings;
+            timerRanInBox |= Form1->Timer1->Enabled();
+            const qsizetype before = sounds.files.size();
+            if (listChangesBehindTheBox) delete list->takeItem(0);
+            // As long as a box stays open: long enough for the walk-up to end and the next wave to start.
+            QTest::qWait(700);
+            tick(25); // past the start of shooting
+            heardInBox << sounds.files.mid(before);
+        });
+        QTest::mouseClick(Form1->StartKnap, Qt::LeftButton); // "Get Arrows"
+        SetMessageSink(nullptr);
+
+        QCOMPARE(heardInBox, QStringList());
+        QVERIFY(!timerRanInBox);
+        QCOMPARE(warnings, 1);
+        QStringList left;
+        for (int row = 0; row < list->count(); ++row)
+            left << list->item(row)->text();
+        QCOMPARE(left, listChangesBehindTheBox ? QStringList{third} : (QStringList{first, third}));
+        QCOMPARE(soundNames(), (QStringList{"2dyt.wav", "3dyt.wav"}));
+        QVERIFY(isReady());
+        QCOMPARE(Form1->Billede->FileName(), first);
+        QVERIFY(Form1->AdIndex >= 0 && Form1->AdIndex < list->count());
     }
 
     void digitsFollowTheWindowHeight()

@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -71,6 +73,52 @@ private slots:
         QCOMPARE(form->Btn_vaelgFiler->toolTip(), QStringLiteral("Tilføj reklamer"));
         QCOMPARE(form->size(), QSize(551, 260));
         QCOMPARE(form->Btn_ok->y(), 200);
+    }
+
+    // Right-aligned captions keep their right edge beside the edits and grow to the left; every label of the
+    // window shows its whole text.
+    void captionsShowWhole_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Danish built-ins") << false;
+        QTest::newRow("English language file") << true;
+    }
+    void captionsShowWhole()
+    {
+        QFETCH(bool, english);
+        QTemporaryDir programFolder;
+        const auto backToDanish = qScopeGuard([this] {
+            SetProgramFile(folder.filePath(QStringLiteral("horlan")));
+            LoadLanguageStrings();
+        });
+        if (english)
+            QVERIFY(QFile::copy(QStringLiteral(HORLAN_SOURCE_DIR "/horlan-english.lng"),
+                                programFolder.filePath(QStringLiteral("horlan.lng"))));
+        SetProgramFile(programFolder.filePath(QStringLiteral("horlan")));
+        LoadLanguageStrings();
+        TForm2 window;
+        QCOMPARE(window.lblTotalShootingTime->text(),
+                 english ? QStringLiteral("Total shootingtime:") : QStringLiteral("Total skydetid:"));
+        for (QLabel *caption :
+             {window.lblTournamentName, window.lblNumberOfWaves, window.lblTotalShootingTime,
+              window.lblYellowShootingTime, window.lblRedWaitingTime, window.lblCDPlayer, window.lblAdds}) {
+            QCOMPARE(caption->geometry().right() + 1, 38 + 98);
+            QVERIFY2(caption->x() >= 0, qPrintable(caption->text()));
+            QVERIFY(caption->alignment() & Qt::AlignRight);
+        }
+        QCOMPARE(window.lblTournamentName->y(), 14 - 2);
+        QCOMPARE(window.lblAdds->y(), 184 - 2);
+        window.CheckBox_visReklamer->setChecked(true); // the picture part's label too
+        for (QLabel *label : window.findChildren<QLabel *>()) {
+            const QSize needed = label->sizeHint();
+            QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
+                     qPrintable(QStringLiteral("\"%1\": %2 x %3 for %4 x %5")
+                                    .arg(label->text())
+                                    .arg(label->width())
+                                    .arg(label->height())
+                                    .arg(needed.width())
+                                    .arg(needed.height())));
+        }
     }
 
     void okChecks_data()
