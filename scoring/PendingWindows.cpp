@@ -13,17 +13,9 @@ void notAvailable(const char *window)
 
 } // namespace
 
-void ShowToolbox()
-{
-    notAvailable("Tools");
-}
 void ShowAdministration()
 {
     notAvailable("Administration");
-}
-void ShowRangeLayout()
-{
-    notAvailable("Range Layout");
 }
 void ShowCreatePrintouts()
 {

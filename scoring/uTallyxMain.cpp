@@ -14,6 +14,8 @@
 #include "UAbout.h"
 #include "WindowStyle.h"
 #include "uCreateNewCompetition.h"
+#include "uRangeLayout.h"
+#include "uToolBox.h"
 #include "uTallyxData.h"
 
 #include <QAction>
