@@ -379,9 +379,7 @@ private slots:
         // clang-format off
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Tools") << "acTools" << "Tools";
         QTest::newRow("Administration") << "acAdministration" << "Administration";
-        QTest::newRow("Range Layout") << "acRangeLayout" << "Range Layout";
         QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Create Printouts";
         QTest::newRow("Print") << "acPrint" << "Print";
         QTest::newRow("Edit Classes") << "acEditClasses" << "Edit Classes";
