@@ -282,6 +282,8 @@ void DataSet::setCurrentValue(int index, const QVariant &value)
     m_modified = true;
     if (m_state == DataSetState::Edit)
         emit rowChanged(m_current);
+    else
+        emit pendingRowEdited(m_insertAt);
 }
 
 bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOptions options)
@@ -385,6 +387,7 @@ void DataSet::beginNew(bool atEnd)
         throw;
     }
     m_modified = false;
+    emit pendingRowBegun(m_insertAt);
 }
 
 QVariant DataSet::parameter(const QString &name) const
@@ -440,6 +443,8 @@ void DataSet::cancel()
     setState(DataSetState::Browse);
     if (wasEdit)
         emit rowChanged(m_current);
+    else
+        emit pendingRowDropped(m_insertAt);
 }
 
 void DataSet::checkBrowseMode()
@@ -541,6 +546,51 @@ bool DataSet::gotoBookmark(Bookmark bookmark)
         }
     }
     return false;
+}
+
+DataSet::Bookmark DataSet::bookmarkOf(int row) const
+{
+    return row >= 0 && row < recordCount() ? m_rows[size_t(row)]->id : 0;
+}
+
+void DataSet::postOrCancel()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (!m_modified) {
+        cancel();
+        return;
+    }
+    try {
+        post();
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
+int DataSet::pendingRow() const { return m_state == DataSetState::Insert ? m_insertAt : -1; }
+
+int DataSet::dataRowOf(int viewRow) const
+{
+    const int pending = pendingRow();
+    if (viewRow < 0 || viewRow == pending)
+        return -1;
+    const int row = pending >= 0 && viewRow > pending ? viewRow - 1 : viewRow;
+    return row < recordCount() ? row : -1;
+}
+
+QVariant DataSet::viewValue(int viewRow, int column) const
+{
+    if (viewRow >= 0 && viewRow == pendingRow())
+        return m_buffer.value(column);
+    return rowValue(dataRowOf(viewRow), column);
+}
+
+void DataSet::enableControls()
+{
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
+        emit controlsEnabled();
 }
 
 } // namespace db

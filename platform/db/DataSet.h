@@ -98,6 +98,26 @@ public:
 
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark bookmark);
+    // The bookmark of any row (0 for a row that does not exist), for views that select several rows.
+    Bookmark bookmarkOf(int row) const;
+
+    // Posts a changed row and drops an unchanged new row, as checkBrowseMode(); a row whose post fails is
+    // cancelled before the error is raised, so that no later move or locate tries to post it again.
+    void postOrCancel();
+
+    // A new row being inserted, as views show it: at row pendingRow() among viewRowCount() rows; -1 and
+    // recordCount() while nothing is inserted.
+    int pendingRow() const;
+    int viewRowCount() const { return recordCount() + (pendingRow() >= 0 ? 1 : 0); }
+    QVariant viewValue(int viewRow, int column) const;
+    // The dataset row shown at a view row; -1 for the pending row or a row outside.
+    int dataRowOf(int viewRow) const;
+
+    // While disabled (counted), views ignore the dataset's signals; enabling it the last time tells them to
+    // read it again (controlsEnabled).
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
 
     // A local row filter over the fetched rows; switched off, every row is seen.
     using RowFilter = std::function<bool(DataSet &)>;
@@ -113,6 +133,12 @@ signals:
     void rowInserted(int row);
     void rowRemoved(int row);
     void stateChanged(db::DataSetState state);
+    // A new row was begun at the view row, a value of it changed, or it was dropped unposted; posting it
+    // emits rowInserted() at the same row.
+    void pendingRowBegun(int viewRow);
+    void pendingRowEdited(int viewRow);
+    void pendingRowDropped(int viewRow);
+    void controlsEnabled();
 
 protected:
     virtual QString selectSql() const = 0;
@@ -166,6 +192,7 @@ private:
     bool m_filtered = false;
     Transaction *m_registered = nullptr;
     int m_dialect = 1;
+    int m_controlsDisabled = 0;
 };
 
 } // namespace db

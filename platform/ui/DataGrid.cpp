@@ -1,0 +1,300 @@
+// The data grid: the view over a DataSetModel and its cell editors.
+#include "DataGrid.h"
+
+#include "ErrorHandling.h"
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+namespace ui {
+
+namespace {
+
+// The editors of the columns' kinds; remembers the open one so the grid can commit it.
+class DataGridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit DataGridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QPointer<QWidget> openEditor;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const DataSetModel *model = m_grid->dataModel();
+        const GridColumn &column = model->columns().at(index.column());
+        QWidget *editor = nullptr;
+        switch (column.editor) {
+        case EditorKind::Check:
+            return nullptr;
+        case EditorKind::Text: {
+            auto *edit = new QLineEdit(parent);
+            if (const int size = model->fieldSize(index.column()); size > 0) edit->setMaxLength(size);
+            editor = edit;
+            break;
+        }
+        case EditorKind::Date: {
+            auto *edit = new QDateTimeEdit(parent);
+            edit->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+            edit->setCalendarPopup(true);
+            editor = edit;
+            break;
+        }
+        case EditorKind::Combo: {
+            auto *combo = new QComboBox(parent); // not editable: only its items can be picked
+            combo->setMaxVisibleItems(column.visibleItems);
+            for (const ComboItem &item : column.items)
+                combo->addItem(item.text, item.value);
+            editor = combo;
+            break;
+        }
+        }
+        Q_UNUSED(option);
+        const_cast<DataGridDelegate *>(this)->openEditor = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QVariant value = index.data(Qt::EditRole);
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            edit->setText(value.toString());
+        } else if (auto *date = qobject_cast<QDateTimeEdit *>(editor)) {
+            date->setDateTime(value.isNull() ? QDateTime(QDate::currentDate(), QTime()) : value.toDateTime());
+        } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            int found = -1;
+            for (int i = 0; i < combo->count() && found < 0; ++i) {
+                if (combo->itemData(i).toString() == value.toString()) found = i;
+            }
+            combo->setCurrentIndex(found);
+        }
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            model->setData(index, edit->text());
+        else if (auto *date = qobject_cast<QDateTimeEdit *>(editor))
+            model->setData(index, date->dateTime());
+        else if (auto *combo = qobject_cast<QComboBox *>(editor); combo && combo->currentIndex() >= 0)
+            model->setData(index, combo->currentData());
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor == openEditor) const_cast<DataGridDelegate *>(this)->openEditor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new DataSetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new DataGridDelegate(this));
+    setEditTriggers(DoubleClicked | SelectedClicked | EditKeyPressed | AnyKeyPressed);
+    setSelectionMode(SingleSelection);
+    setWordWrap(true);
+    setTabKeyNavigation(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MM")));
+    connect(m_model, &DataSetModel::currentRowChanged, this, &DataGrid::followDataSet);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
+
+void DataGrid::setDataSet(db::DataSet *dataSet)
+{
+    m_model->setDataSet(dataSet);
+}
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    const int charWidth = fontMetrics().averageCharWidth();
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString title = m_model->headerData(c, Qt::Horizontal).toString();
+        const int titleWidth = fontMetrics().horizontalAdvance(title) + 12;
+        setColumnWidth(c, std::max(columns[c].width * charWidth + 8, titleWidth));
+    }
+}
+
+void DataGrid::setReadOnly(bool readOnly)
+{
+    if (readOnly) postPending();
+    m_model->setReadOnly(readOnly);
+}
+
+void DataGrid::setMultiSelect(bool multiSelect)
+{
+    setSelectionMode(multiSelect ? ExtendedSelection : SingleSelection);
+    setSelectionBehavior(multiSelect ? SelectRows : SelectItems);
+}
+
+QList<db::DataSet::Bookmark> DataGrid::selectedBookmarks() const
+{
+    QList<db::DataSet::Bookmark> marks;
+    const db::DataSet *ds = dataSet();
+    if (!ds || !ds->active()) return marks;
+    for (const QModelIndex &index : selectionModel()->selectedRows()) {
+        const db::DataSet::Bookmark mark = ds->bookmarkOf(ds->dataRowOf(index.row()));
+        if (mark && !marks.contains(mark)) marks.append(mark);
+    }
+    return marks;
+}
+
+bool DataGrid::editable() const
+{
+    return !isReadOnly() && dataSet() && dataSet()->active();
+}
+
+bool DataGrid::postPending()
+{
+    auto *delegate = static_cast<DataGridDelegate *>(itemDelegate());
+    if (QWidget *editor = delegate->openEditor; editor && state() == EditingState) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    db::DataSet *ds = dataSet();
+    if (!ds || !ds->active()) return true;
+    try {
+        ds->postOrCancel();
+        return true;
+    } catch (...) {
+        showCurrentError();
+        return false;
+    }
+}
+
+void DataGrid::appendRow()
+{
+    db::DataSet *ds = dataSet();
+    if (!editable() || (ds->pendingRow() >= 0 && !ds->modified())) return;
+    if (postPending()) runGuarded([ds] { ds->append(); });
+}
+
+void DataGrid::insertRow()
+{
+    db::DataSet *ds = dataSet();
+    if (!editable() || (ds->pendingRow() >= 0 && !ds->modified())) return;
+    if (postPending()) runGuarded([ds] { ds->insert(); });
+}
+
+bool DataGrid::deleteRow()
+{
+    db::DataSet *ds = dataSet();
+    if (!editable() || ds->viewRowCount() == 0) return false;
+    if (ds->pendingRow() >= 0) {
+        ds->cancel();
+        return true;
+    }
+    if (!askYesNo(QStringLiteral("Delete record?"), MessageKind::Information)) return false;
+    return runGuarded([ds] { ds->deleteRecord(); });
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_syncing && current.isValid() && current.row() != previous.row()) moveGuarded(current.row());
+}
+
+void DataGrid::moveGuarded(int viewRow)
+{
+    {
+        QScopedValueRollback guard(m_syncing, true);
+        runGuarded([&] { m_model->moveToViewRow(viewRow); });
+    }
+    followDataSet(m_model->currentViewRow());
+}
+
+void DataGrid::followDataSet(int viewRow)
+{
+    if (m_syncing || viewRow < 0 || viewRow >= m_model->rowCount()) return;
+    QScopedValueRollback guard(m_syncing, true);
+    const QModelIndex target = m_model->index(viewRow, std::max(0, currentIndex().column()));
+    if (target != currentIndex())
+        selectionModel()->setCurrentIndex(target, isMultiSelect() ? QItemSelectionModel::NoUpdate
+                                                                  : QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+}
+
+void DataGrid::focusMoved(QWidget *now)
+{
+    // A new row left untouched goes when the focus leaves the grid for another control of the program.
+    db::DataSet *ds = dataSet();
+    if (!now || !ds || ds->pendingRow() < 0 || ds->modified()) return;
+    // A combo's list is a window of its own, but still the grid's.
+    for (QWidget *w = now; w; w = w->parentWidget()) {
+        if (w == this) return;
+    }
+    ds->cancel();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (state() == EditingState) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Down:
+        if (editable() && currentIndex().row() == m_model->rowCount() - 1) {
+            appendRow();
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        insertRow();
+        return;
+    case Qt::Key_Delete:
+        if (ctrl) {
+            deleteRow();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (dataSet() && dataSet()->active() && dataSet()->state() != db::DataSetState::Browse) {
+            dataSet()->cancel();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Taken here, so Enter in a grid never presses a dialog's button.
+        if (currentIndex().isValid() && (m_model->flags(currentIndex()) & Qt::ItemIsEditable))
+            edit(currentIndex());
+        return;
+    default:
+        // Typing into an empty grid begins its first row.
+        if (m_model->rowCount() == 0 && editable() && !event->text().trimmed().isEmpty() && !ctrl) {
+            appendRow();
+            if (currentIndex().isValid()) edit(currentIndex(), AnyKeyPressed, event);
+            return;
+        }
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // The grid shows where the dataset stands.
+    followDataSet(m_model->currentViewRow());
+}
+
+} // namespace ui

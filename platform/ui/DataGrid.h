@@ -1,0 +1,170 @@
+#pragma once
+// A data grid over a db::DataSet: the dataset's rows as a table, edited in place. The grid posts a changed
+// row when the current row changes, appends a new row below the last one (Down) and inserts one (Insert),
+// deletes the current row after asking (Ctrl+Delete), and drops a new row that was left untouched when it
+// loses the focus. A post the database refuses cancels the row and shows the error, so nothing is retried
+// behind the user's back.
+//
+//     auto *grid = new ui::DataGrid(this);
+//     grid->setColumns({{"NAME", "Name", 30},
+//                       {"SEX", "Sex", 10, ui::EditorKind::Combo, ui::mappedItems({"Male\tM", "Female\tF"}),
+//                       2},
+//                       {"ENABLETEAM", "Team", 4, ui::EditorKind::Check}});
+//     grid->setDataSet(&dmTallyx->IBQryArcher);         // may be set before or after it is opened
+//     grid->setMultiSelect(true);                        // rows picked with Ctrl and Shift
+//     for (db::DataSet::Bookmark mark : grid->selectedBookmarks()) ...
+//     if (!grid->postPending()) return;                  // before a window closes
+
+#include "DataSet.h"
+#include "tallyxui_export.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QTableView>
+
+namespace ui {
+
+// The cell editor of a column. Text is limited to the column's size; Check shows a flag ("T"/"F") as a check
+// box; Combo shows the text mapped to the stored value and offers only its items.
+enum class EditorKind
+{
+    Text,
+    Date,
+    Check,
+    Combo
+};
+
+struct ComboItem
+{
+    QString text;   // shown
+    QVariant value; // stored
+};
+
+// Items given as "shown text<TAB>stored value" lines; a line without a tab stores its own text.
+TALLYXUI_EXPORT QList<ComboItem> mappedItems(const QStringList &lines);
+
+struct GridColumn
+{
+    GridColumn(QString field, QString title = {}, int width = 10, EditorKind editor = EditorKind::Text,
+               QList<ComboItem> items = {}, int visibleItems = 8)
+        : field(std::move(field)), title(std::move(title)), width(width), editor(editor),
+          items(std::move(items)), visibleItems(visibleItems)
+    {
+    }
+
+    QString field;          // the dataset's field, matched without regard to case
+    QString title;          // the header; the field's name when empty
+    int width;              // in characters
+    EditorKind editor;      //
+    QList<ComboItem> items; // Combo only
+    int visibleItems;       // Combo: items its list shows at a time
+    bool readOnly = false;
+};
+
+// The table model behind the grid: one row per dataset row plus the pending new row at its place; it follows
+// the dataset's signals, ignoring them while the dataset's controls are disabled and reading it again after.
+class TALLYXUI_EXPORT DataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject *parent = nullptr);
+
+    db::DataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(db::DataSet *dataSet);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    void setColumns(const QList<GridColumn> &columns);
+    // Refills a combo column's items; false when no column shows the field.
+    bool setColumnItems(const QString &field, const QList<ComboItem> &items);
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    // The row the dataset is on, as the view counts rows (the pending row while inserting); -1 when none.
+    int currentViewRow() const;
+    // The dataset's field index of a column, -1 when the field is missing or the dataset closed.
+    int fieldIndex(int column) const;
+    // The characters a text column holds; 0 when unknown.
+    int fieldSize(int column) const;
+    // The shown text of a stored value in a combo column (the value itself when no item maps it).
+    QString comboText(int column, const QVariant &value) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Makes the view row the dataset's current row, posting the row left first. A refused post cancels that
+    // row and raises the error; the move is then still made.
+    void moveToViewRow(int viewRow);
+
+signals:
+    // The dataset's current row moved (as a view row).
+    void currentRowChanged(int viewRow);
+
+private:
+    void reset();
+    bool ignoring() const;
+    int viewRowOf(int dataRow) const;
+    void rowsChangedAt(int viewRow);
+    QVariant storedValue(int column, const QVariant &edited) const;
+
+    QPointer<db::DataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_connections;
+    QList<GridColumn> m_columns;
+    bool m_readOnly = false;
+    int m_rows = 0;     // as the view was last told
+    int m_pending = -1; // the pending row as the view was last told
+};
+
+class TALLYXUI_EXPORT DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+
+    db::DataSet *dataSet() const { return m_model->dataSet(); }
+    void setDataSet(db::DataSet *dataSet);
+    // Columns in order, with their titles, widths (characters) and editors.
+    void setColumns(const QList<GridColumn> &columns);
+    bool setColumnItems(const QString &field, const QList<ComboItem> &items)
+    {
+        return m_model->setColumnItems(field, items);
+    }
+    DataSetModel *dataModel() const { return m_model; }
+
+    // A read-only grid shows and moves, and edits, appends, inserts and deletes nothing.
+    bool isReadOnly() const { return m_model->isReadOnly(); }
+    void setReadOnly(bool readOnly);
+    // Several rows can be selected (Ctrl toggles, Shift extends, a plain click selects one).
+    bool isMultiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
+    void setMultiSelect(bool multiSelect);
+    // The selected rows' bookmarks, in the order they were selected; the pending row has none.
+    QList<db::DataSet::Bookmark> selectedBookmarks() const;
+
+    // Commits the open cell editor and posts the current row (an untouched new row is dropped). A refused
+    // post cancels the row and shows the error: false.
+    bool postPending();
+    // Grid commands, as the keys do them; each posts the row it leaves.
+    void appendRow();
+    void insertRow();
+    // Asks "Delete record?" first; true when the row was deleted.
+    bool deleteRow();
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    void followDataSet(int viewRow);
+    void focusMoved(QWidget *now);
+    void moveGuarded(int viewRow);
+    bool editable() const;
+
+    DataSetModel *m_model;
+    bool m_syncing = false;
+};
+
+} // namespace ui

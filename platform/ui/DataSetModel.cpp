@@ -1,0 +1,271 @@
+// The grid's table model over a dataset.
+#include "DataGrid.h"
+
+#include "ErrorHandling.h"
+#include "Field.h"
+
+#include <QDateTime>
+
+namespace ui {
+
+QList<ComboItem> mappedItems(const QStringList &lines)
+{
+    QList<ComboItem> items;
+    for (const QString &line : lines) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            items.append({line, line});
+        else
+            items.append({line.left(tab), line.mid(tab + 1)});
+    }
+    return items;
+}
+
+DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void DataSetModel::setDataSet(db::DataSet *dataSet)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_dataSet = dataSet;
+    if (dataSet) {
+        auto on = [this, dataSet](auto signal, auto slot) {
+            m_connections.append(connect(dataSet, signal, this, [this, slot](auto... args) {
+                if (!ignoring()) slot(args...);
+            }));
+        };
+        on(&db::DataSet::opened, [this] { reset(); });
+        on(&db::DataSet::closed, [this] { reset(); });
+        on(&db::DataSet::rowChanged, [this](int row) { rowsChangedAt(viewRowOf(row)); });
+        on(&db::DataSet::pendingRowEdited, [this](int row) { rowsChangedAt(row); });
+        on(&db::DataSet::rowInserted, [this](int row) {
+            if (m_pending == row) { // the pending row was posted where it stood
+                m_pending = -1;
+                rowsChangedAt(row);
+            } else {
+                beginInsertRows({}, row, row);
+                ++m_rows;
+                endInsertRows();
+            }
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+        });
+        on(&db::DataSet::rowRemoved, [this](int row) {
+            beginRemoveRows({}, row, row);
+            --m_rows;
+            endRemoveRows();
+        });
+        on(&db::DataSet::pendingRowBegun, [this](int row) {
+            beginInsertRows({}, row, row);
+            ++m_rows;
+            m_pending = row;
+            endInsertRows();
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+            emit currentRowChanged(row);
+        });
+        on(&db::DataSet::pendingRowDropped, [this](int row) {
+            beginRemoveRows({}, row, row);
+            --m_rows;
+            m_pending = -1;
+            endRemoveRows();
+            emit currentRowChanged(currentViewRow());
+        });
+        on(&db::DataSet::currentChanged, [this](int) {
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+            emit currentRowChanged(currentViewRow());
+        });
+        m_connections.append(connect(dataSet, &db::DataSet::controlsEnabled, this, [this] { reset(); }));
+        m_connections.append(connect(dataSet, &QObject::destroyed, this, [this] { reset(); }));
+    }
+    reset();
+}
+
+bool DataSetModel::ignoring() const
+{
+    return m_dataSet && m_dataSet->controlsDisabled();
+}
+
+void DataSetModel::reset()
+{
+    beginResetModel();
+    const bool open = m_dataSet && m_dataSet->active();
+    m_rows = open ? m_dataSet->viewRowCount() : 0;
+    m_pending = open ? m_dataSet->pendingRow() : -1;
+    endResetModel();
+    emit currentRowChanged(currentViewRow());
+}
+
+void DataSetModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+bool DataSetModel::setColumnItems(const QString &field, const QList<ComboItem> &items)
+{
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].field.compare(field, Qt::CaseInsensitive) == 0) {
+            m_columns[c].items = items;
+            if (m_rows > 0) emit dataChanged(index(0, c), index(m_rows - 1, c));
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSetModel::setReadOnly(bool readOnly)
+{
+    if (m_readOnly == readOnly) return;
+    m_readOnly = readOnly;
+    if (m_rows > 0) emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+}
+
+int DataSetModel::currentViewRow() const
+{
+    if (!m_dataSet || !m_dataSet->active()) return -1;
+    if (m_dataSet->pendingRow() >= 0) return m_dataSet->pendingRow();
+    return viewRowOf(m_dataSet->currentRow());
+}
+
+int DataSetModel::viewRowOf(int dataRow) const
+{
+    if (dataRow < 0) return -1;
+    return m_pending >= 0 && dataRow >= m_pending ? dataRow + 1 : dataRow;
+}
+
+void DataSetModel::rowsChangedAt(int viewRow)
+{
+    if (viewRow >= 0 && viewRow < m_rows)
+        emit dataChanged(index(viewRow, 0), index(viewRow, columnCount() - 1));
+}
+
+int DataSetModel::fieldIndex(int column) const
+{
+    if (!m_dataSet || !m_dataSet->active() || column < 0 || column >= m_columns.size()) return -1;
+    return m_dataSet->fieldIndex(m_columns[column].field);
+}
+
+int DataSetModel::fieldSize(int column) const
+{
+    const int field = fieldIndex(column);
+    if (field < 0) return 0;
+    const db::ColumnInfo &info = m_dataSet->columns()[size_t(field)];
+    return info.type == db::FieldType::String ? info.size : 0;
+}
+
+QString DataSetModel::comboText(int column, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid()) return {};
+    const QString stored = value.toString();
+    for (const ComboItem &item : m_columns[column].items) {
+        if (item.value.toString() == stored) return item.text;
+    }
+    return stored;
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    const int field = fieldIndex(index.column());
+    if (!index.isValid() || field < 0 || index.row() >= m_dataSet->viewRowCount()) return {};
+    const QVariant value = m_dataSet->viewValue(index.row(), field);
+    const GridColumn &column = m_columns[index.column()];
+    switch (column.editor) {
+    case EditorKind::Check:
+        if (role == Qt::CheckStateRole) return db::flagValue(value.toString()) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case EditorKind::Combo:
+        if (role == Qt::DisplayRole) return comboText(index.column(), value);
+        break;
+    case EditorKind::Date:
+        if (role == Qt::DisplayRole)
+            return value.isNull() ? QString() : value.toDateTime().toString(QStringLiteral("dd-MM-yyyy"));
+        break;
+    case EditorKind::Text:
+        if (role == Qt::DisplayRole) return value.toString();
+        break;
+    }
+    return role == Qt::EditRole ? value : QVariant();
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    const GridColumn &column = m_columns[index.column()];
+    if (m_readOnly || column.readOnly) return result;
+    return result | (column.editor == EditorKind::Check ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_columns.size()) return {};
+        return m_columns[section].title.isEmpty() ? m_columns[section].field : m_columns[section].title;
+    }
+    // The row indicator: the current row, and a new row not yet posted.
+    if (section == m_pending) return QStringLiteral("*");
+    return section == currentViewRow() ? QStringLiteral("\u25B6") : QString();
+}
+
+QVariant DataSetModel::storedValue(int column, const QVariant &edited) const
+{
+    const int field = fieldIndex(column);
+    const db::FieldType type = m_dataSet->columns()[size_t(field)].type;
+    if (m_columns[column].editor == EditorKind::Check)
+        return edited.toInt() == Qt::Checked ? QStringLiteral("T") : QStringLiteral("F");
+    if (type == db::FieldType::Integer) {
+        bool ok = false;
+        const int number = edited.toString().trimmed().toInt(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    if (type == db::FieldType::DateTime) return edited.toDateTime().isValid() ? edited : QVariant();
+    return edited.toString();
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int field = fieldIndex(index.column());
+    if (!index.isValid() || field < 0 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    if (role != (m_columns[index.column()].editor == EditorKind::Check ? Qt::CheckStateRole : Qt::EditRole))
+        return false;
+    // Called from the view's own frames: an error is shown here and the value not taken.
+    return runGuarded([&] {
+        if (index.row() != currentViewRow()) moveToViewRow(index.row());
+        const int row = currentViewRow();
+        const QVariant stored = storedValue(index.column(), value);
+        const QVariant current = m_dataSet->viewValue(row, field);
+        if (stored.isNull() == current.isNull() && stored.toString() == current.toString())
+            return; // opened and left as it was: the row stays unchanged
+        m_dataSet->edit();
+        m_dataSet->field(field).setValue(stored);
+    });
+}
+
+void DataSetModel::moveToViewRow(int viewRow)
+{
+    if (!m_dataSet || !m_dataSet->active() || viewRow == m_dataSet->pendingRow()) return;
+    const db::DataSet::Bookmark target = m_dataSet->bookmarkOf(m_dataSet->dataRowOf(viewRow));
+    std::exception_ptr refused;
+    try {
+        m_dataSet->postOrCancel();
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (target) m_dataSet->gotoBookmark(target);
+    if (refused) std::rethrow_exception(refused);
+}
+
+} // namespace ui

@@ -1,0 +1,271 @@
+// The data grid typed into and clicked like a user, on archer rows of a throwaway competition database.
+#include "DataGrid.h"
+
+#include "Database.h"
+#include "GridCheck.h"
+#include "MessageCapture.h"
+#include "Query.h"
+#include "TallyxSettings.h"
+#include "TestDatabase.h"
+#include "Transaction.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+// ARCHER rows in a grid with a text, a mapped combo, a flag and a class number column.
+struct ArcherGrid
+{
+    explicit ArcherGrid(int archers = 0)
+    {
+        database.setDatabaseName(file.connectionName());
+        database.setUserName(TallyxSettings::databaseUser());
+        database.setPassword(TallyxSettings::databasePassword());
+        database.setDefaultTransaction(&transaction);
+        update.insertSql = QStringList{"insert into ARCHER (ARCHERID, NAME, SEX, ENABLETEAM, BOWTYPE)",
+                                       "values (:ARCHERID, :NAME, :SEX, :ENABLETEAM, :BOWTYPE)"};
+        update.modifySql =
+            QStringList{"update ARCHER set NAME = :NAME, SEX = :SEX, ENABLETEAM = :ENABLETEAM,",
+                        "BOWTYPE = :BOWTYPE where ARCHERID = :OLD_ARCHERID"};
+        update.deleteSql = QStringList{"delete from ARCHER where ARCHERID = :OLD_ARCHERID"};
+        query.setDatabase(&database);
+        query.setUpdateObject(&update);
+        query.setGenerator("ARCHERID", "GEN_ARCHER_ID");
+        query.onNewRecord = [](db::DataSet &ds) { ds.fieldByName("ENABLETEAM").setAsString("T"); };
+        query.setSql({"select * from ARCHER", "ORDER BY ARCHERID"});
+        query.open();
+        for (int i = 0; i < archers; ++i) {
+            query.append();
+            query.fieldByName("NAME").setAsString(QStringLiteral("Archer %1").arg(i));
+            query.post();
+        }
+        query.first();
+        grid.setColumns(
+            {{"NAME", "Name", 30},
+             {"SEX", "", 10, ui::EditorKind::Combo, ui::mappedItems({"Male\tM", "Female\tF"}), 2},
+             {"ENABLETEAM", "", 1, ui::EditorKind::Check},
+             {"BOWTYPE", "", 10, ui::EditorKind::Combo, ui::mappedItems({"Recurve\t1", "Compound\t2"})}});
+        grid.setDataSet(&query);
+        grid.resize(700, 300);
+        grid.show();
+        grid.activateWindow();
+        if (!QTest::qWaitForWindowActive(&grid)) qWarning("the grid's window is not active");
+        grid.setFocus();
+    }
+    QModelIndex cell(int row, int column) const { return grid.model()->index(row, column); }
+    QString shown(int row, int column) const { return cell(row, column).data().toString(); }
+    // Opens the cell's editor, as a double click does.
+    template <typename Editor> Editor *openEditor(int row, int column)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // editors closed before
+        grid.setCurrentIndex(cell(row, column));
+        grid.edit(cell(row, column));
+        return grid.viewport()->findChild<Editor *>();
+    }
+    // The rows the dataset's transaction sees in the table.
+    int storedCount()
+    {
+        db::Query count;
+        count.setDatabase(&database);
+        count.setSql({"select count(*) from ARCHER"});
+        count.open();
+        return count.field(0).asInteger();
+    }
+
+    TestDatabase file;
+    db::Database database;
+    db::Transaction transaction{&database};
+    db::UpdateSql update;
+    db::Query query;
+    ui::DataGrid grid;
+};
+
+} // namespace
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typingIntoAnEmptyGridAppendsAndDownPostsIt()
+    {
+        ArcherGrid g;
+        QCOMPARE(g.grid.model()->rowCount(), 0);
+        QTest::keyClick(&g.grid, 'A'); // opens the cell's editor, which takes the rest
+        QTest::keyClicks(QApplication::focusWidget(), "nna");
+        QCOMPARE(g.query.pendingRow(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the editor's value goes to the row
+        QCoreApplication::processEvents();
+        QCOMPARE(g.shown(0, 0), QString("Anna"));
+        QCOMPARE(g.grid.model()->headerData(0, Qt::Vertical).toString(), QString("*"));
+        QTest::keyClick(&g.grid, Qt::Key_Down); // posts it and begins the next row
+        QCOMPARE(g.query.recordCount(), 1);
+        QCOMPARE(g.query.pendingRow(), 1);
+        QCOMPARE(g.grid.currentIndex().row(), 1);
+        QCOMPARE(g.storedCount(), 1);
+        QCOMPARE(g.query.rowValue(0, g.query.fieldIndex("ENABLETEAM")).toString(), QString("T"));
+        // The second row is left untouched: it goes when the focus leaves the grid.
+        QLineEdit other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.setFocus();
+        QCOMPARE(g.query.pendingRow(), -1);
+        QCOMPARE(g.grid.model()->rowCount(), 1);
+    }
+
+    void insertKeyPutsTheNewRowAboveTheCurrent()
+    {
+        ArcherGrid g(3);
+        g.grid.setCurrentIndex(g.cell(1, 0));
+        QTest::keyClick(&g.grid, Qt::Key_Insert);
+        QCOMPARE(g.query.pendingRow(), 1);
+        QCOMPARE(g.grid.model()->rowCount(), 4);
+        QCOMPARE(g.grid.currentIndex().row(), 1);
+        QCOMPARE(g.shown(2, 0), QString("Archer 1"));
+        g.grid.model()->setData(g.cell(1, 0), "Inserted");
+        g.grid.setCurrentIndex(g.cell(3, 0)); // leaving the row posts it
+        QCOMPARE(g.query.pendingRow(), -1);
+        QCOMPARE(g.shown(1, 0), QString("Inserted"));
+        QCOMPARE(g.shown(3, 0), QString("Archer 2"));
+        QCOMPARE(g.query.fieldByName("NAME").asString(), QString("Archer 2"));
+        QCOMPARE(g.storedCount(), 4);
+    }
+
+    void comboShowsTextStoresValueAndCheckBoxStoresFlag()
+    {
+        ArcherGrid g(2);
+        auto *sex = g.openEditor<QComboBox>(1, 1);
+        QVERIFY(sex);
+        QVERIFY(!sex->isEditable()); // picking only
+        QCOMPARE(sex->maxVisibleItems(), 2);
+        QCOMPARE(sex->currentIndex(), -1); // nothing stored yet
+        sex->setCurrentIndex(1);
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(g.query.rowValue(1, g.query.fieldIndex("SEX")).toString(), QString("F"));
+        QCOMPARE(g.shown(1, 1), QString("Female"));
+
+        auto *bow = g.openEditor<QComboBox>(1, 3);
+        QVERIFY(bow);
+        QCOMPARE(bow->maxVisibleItems(), 8);
+        bow->setCurrentIndex(1);
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(g.query.rowValue(1, g.query.fieldIndex("BOWTYPE")).toInt(), 2);
+        QCOMPARE(g.shown(1, 3), QString("Compound"));
+
+        // A number no item maps is shown as it is.
+        QVERIFY(g.grid.setColumnItems("bowtype", ui::mappedItems({"Recurve\t1"})));
+        QCOMPARE(g.shown(1, 3), QString("2"));
+
+        QCOMPARE(g.cell(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, ui::checkBoxCentre(g.grid, g.cell(0, 2)));
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(g.query.rowValue(0, g.query.fieldIndex("ENABLETEAM")).toString(), QString("F"));
+        QCOMPARE(g.cell(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+
+    void textEditorHoldsWhatTheColumnHolds()
+    {
+        ArcherGrid g(1);
+        auto *name = g.openEditor<QLineEdit>(0, 0);
+        QVERIFY(name);
+        QCOMPARE(name->maxLength(), 100);
+    }
+
+    void refusedPostCancelsTheRowAndSaysWhy_data()
+    {
+        QTest::addColumn<bool>("newRow");
+        QTest::newRow("changed row") << false;
+        QTest::newRow("new row") << true;
+    }
+    void refusedPostCancelsTheRowAndSaysWhy()
+    {
+        QFETCH(bool, newRow);
+        ArcherGrid g(2);
+        MessageCapture boxes;
+        const int row = newRow ? 2 : 0;
+        if (newRow) {
+            g.grid.setCurrentIndex(g.cell(1, 0));
+            QTest::keyClick(&g.grid, Qt::Key_Down);
+        }
+        g.grid.model()->setData(g.cell(row, 0), QString::fromUtf8("Wałęsa")); // Latin-1 cannot hold it
+        g.grid.setCurrentIndex(g.cell(1, 0));
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY(boxes.texts().first().contains("NAME"));
+        QCOMPARE(g.query.state(), db::DataSetState::Browse);
+        QCOMPARE(g.grid.model()->rowCount(), 2);
+        QCOMPARE(g.shown(0, 0), QString("Archer 0"));
+        QCOMPARE(g.grid.currentIndex().row(), 1); // the move the user asked for
+        // Nothing is retried afterwards.
+        QVERIFY(g.query.locate("NAME", "Archer 0"));
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(boxes.messages.size(), 1);
+    }
+
+    void deletingAsksFirst()
+    {
+        ArcherGrid g(2);
+        MessageCapture boxes;
+        g.grid.setCurrentIndex(g.cell(0, 0));
+        QTest::keyClick(&g.grid, Qt::Key_Delete, Qt::ControlModifier); // answered No
+        QCOMPARE(boxes.texts(), QStringList{"Delete record?"});
+        QCOMPARE(g.grid.model()->rowCount(), 2);
+        boxes.answer(ui::Answer::Yes);
+        QTest::keyClick(&g.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(g.grid.model()->rowCount(), 1);
+        QCOMPARE(g.shown(0, 0), QString("Archer 1"));
+        QCOMPARE(g.storedCount(), 1);
+    }
+
+    void readOnlyGridChangesNothing()
+    {
+        ArcherGrid g(1);
+        g.grid.setReadOnly(true);
+        QVERIFY(!(g.grid.model()->flags(g.cell(0, 0)) & Qt::ItemIsEditable));
+        QTest::keyClick(&g.grid, Qt::Key_Insert);
+        QTest::keyClick(&g.grid, Qt::Key_Down);
+        QCOMPARE(g.query.state(), db::DataSetState::Browse);
+        QCOMPARE(g.grid.model()->rowCount(), 1);
+    }
+
+    void selectedRowsAsBookmarksInTheirOrder()
+    {
+        ArcherGrid g(4);
+        g.grid.setMultiSelect(true);
+        QVERIFY(g.grid.selectedBookmarks().isEmpty());
+        auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, modifiers,
+                              g.grid.visualRect(g.cell(row, 0)).center());
+        };
+        click(3, {});
+        click(1, Qt::ControlModifier);
+        QCOMPARE(g.grid.selectedBookmarks(),
+                 (QList<db::DataSet::Bookmark>{g.query.bookmarkOf(3), g.query.bookmarkOf(1)}));
+        click(2, {}); // a plain click selects that row alone
+        QCOMPARE(g.grid.selectedBookmarks(), QList<db::DataSet::Bookmark>{g.query.bookmarkOf(2)});
+        click(0, Qt::ShiftModifier);
+        QCOMPARE(g.grid.selectedBookmarks().size(), 3);
+    }
+
+    void followsTheDataSetOnceControlsAreBackOn()
+    {
+        ArcherGrid g(1);
+        g.query.disableControls();
+        for (const char *name : {"X", "Y"}) {
+            g.query.append();
+            g.query.fieldByName("NAME").setAsString(name);
+            g.query.post();
+        }
+        QCOMPARE(g.grid.model()->rowCount(), 1); // not told yet
+        g.query.enableControls();
+        QCOMPARE(g.grid.model()->rowCount(), 3);
+        QCOMPARE(g.shown(2, 0), QString("Y"));
+        QCOMPARE(g.grid.currentIndex().row(), 2);
+        g.transaction.commit(); // closes the dataset: the grid empties
+        QCOMPARE(g.grid.model()->rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
