@@ -43,6 +43,7 @@ void raise(const FbException &error, const QString &statement)
         case isc_deadlock:
         case isc_lock_conflict:
         case isc_update_conflict:
+        case isc_lock_timeout:
             throw LockConflictError(message, code, statement);
         case isc_network_error:
         case isc_net_connect_err:

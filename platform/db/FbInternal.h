@@ -59,6 +59,7 @@ struct Transaction::Impl
     QPointer<Database> database;
     Firebird::ITransaction *transaction = nullptr;
     QList<DataSet *> dataSets;
+    int lockTimeout = -1;
 };
 
 } // namespace db

@@ -55,13 +55,32 @@ void Transaction::start()
         throw DatabaseError(QStringLiteral("The transaction has no database."));
     d->database->connect();
     fb::Status status;
+    IXpbBuilder *tpb = nullptr;
     try {
-        // No parameters: the server's default isolation and lock behaviour apply.
-        d->transaction = d->database->impl()->attachment->startTransaction(&status, 0, nullptr);
+        // The server's default (concurrency, read-write), with the chosen way of waiting for locks.
+        tpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&status, isc_tpb_concurrency);
+        tpb->insertTag(&status, isc_tpb_write);
+        if (d->lockTimeout == 0) {
+            tpb->insertTag(&status, isc_tpb_nowait);
+        } else {
+            tpb->insertTag(&status, isc_tpb_wait);
+            if (d->lockTimeout > 0)
+                tpb->insertInt(&status, isc_tpb_lock_timeout, d->lockTimeout);
+        }
+        d->transaction = d->database->impl()->attachment->startTransaction(&status, tpb->getBufferLength(&status),
+                                                                           tpb->getBuffer(&status));
+        tpb->dispose();
     } catch (const FbException &error) {
+        if (tpb)
+            tpb->dispose();
         fb::raise(error);
     }
 }
+
+void Transaction::setLockTimeout(int seconds) { d->lockTimeout = seconds < 0 ? -1 : seconds; }
+
+int Transaction::lockTimeout() const { return d->lockTimeout; }
 
 void Transaction::ensureStarted()
 {

@@ -33,6 +33,11 @@ public:
     // Starts the transaction unless it runs.
     void ensureStarted();
 
+    // How long a statement waits for a row another transaction holds: negative waits for ever (the default),
+    // 0 not at all, n > 0 that many seconds; then a LockConflictError. Takes effect at the next start.
+    void setLockTimeout(int seconds);
+    int lockTimeout() const;
+
     struct Impl;
     Impl *impl() const { return d.get(); }
 
