@@ -10,6 +10,7 @@
 #include "SideBarItem.h"
 #include "TallyxImages.h"
 #include "WindowStyle.h"
+#include "uTableBrowser.h"
 #include "uTallyxData.h"
 
 #include <QAction>
@@ -110,6 +111,10 @@ void TfrmToolbox::TableItemClick(ui::SideBarItem *item)
             QStringLiteral("Messing directly in the database can result in inconsistent data !\rYou "
                            "should only do this if you are realy sure !\rDo you want to continue ?")))
         return;
+    // A browser whose table does not open stays hidden and goes with the tool box.
+    auto *browser = new TfrmTableBrowser(this);
+    browser->SetTable(item->caption());
+    browser->show();
 }
 
 void TfrmToolbox::acExportExecute()
@@ -133,6 +138,9 @@ void ShowToolbox()
         delete frmToolbox;
         frmToolbox = nullptr;
     });
-    if (!frmToolbox) frmToolbox = new TfrmToolbox;
+    if (!frmToolbox) {
+        frmToolbox = new TfrmToolbox;
+        frmToolbox->FillTableBar();
+    }
     frmToolbox->exec();
 }
