@@ -6,6 +6,7 @@
 #include "uTallyxData.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,6 +37,8 @@ TfrmTableBrowser::TfrmTableBrowser(QWidget *owner) : QWidget(owner, Qt::Window)
     wwdbgTable = new ui::DataGrid(Panel3);
     wwdbgTable->setObjectName(QStringLiteral("wwdbgTable"));
     wwdbgTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    wwdbgTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    wwdbgTable->horizontalHeader()->setSectionsClickable(false);
     // A post the database refuses stays in edit, so it can be tried again.
     wwdbgTable->setKeepRefusedRow(true);
     QPalette palette = wwdbgTable->palette();
