@@ -117,8 +117,9 @@ QString PrinterDescription(const QPrinter &printer)
 void PaintLabels(QPrinter &printer, const QList<ArcherLabel> &labels)
 {
     const int pages = LabelPages(int(labels.size()));
-    const int first = printer.fromPage() > 0 ? std::min(printer.fromPage(), pages) : 1;
-    const int last = printer.toPage() > 0 ? std::clamp(printer.toPage(), first, pages) : pages;
+    const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
+    const int first = range ? std::min(printer.fromPage(), pages) : 1;
+    const int last = range && printer.toPage() > 0 ? std::clamp(printer.toPage(), first, pages) : pages;
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
 
     QPainter painter;

@@ -137,6 +137,20 @@ private slots:
         frmqrLabels->qrLabels->setCopyCount(1);
     }
 
+    void pageRangeChosen()
+    {
+        OpenCompetition c(twentyFiveArchers());
+        dmTallyx->SortArchers("LANENO, LANELETTER");
+        const QString pdf = dir.filePath("second.pdf");
+        frmqrLabels->qrLabels->setPrintRange(QPrinter::PageRange);
+        frmqrLabels->qrLabels->setFromTo(2, 2);
+        PrintTo print(pdf);
+        PrintLabels(false);
+        frmqrLabels->qrLabels->setPrintRange(QPrinter::AllPages);
+        QCOMPARE(pageCount(pdf), 1);
+        QVERIFY(pageText(pdf, 1).contains("Lane: 25A"));
+    }
+
     void emptyQueryGivesOneEmptyPage()
     {
         OpenCompetition c({});
