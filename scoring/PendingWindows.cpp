@@ -1,6 +1,5 @@
 #include "PendingWindows.h"
 
-#include "ErrorHandling.h"
 #include "MessageBoxes.h"
 
 namespace {
@@ -13,10 +12,6 @@ void notAvailable(const char *window)
 
 } // namespace
 
-void ShowAdministration()
-{
-    notAvailable("Administration");
-}
 void ShowCreatePrintouts()
 {
     notAvailable("Create Printouts");
@@ -24,10 +19,4 @@ void ShowCreatePrintouts()
 void ShowPrintDialog()
 {
     notAvailable("Print");
-}
-
-bool ShowClassSetup()
-{
-    notAvailable("Edit Classes");
-    throw ui::Abort();
 }

@@ -3,10 +3,5 @@
 // signature its window will have; until then it says so in a plain message box. A window that arrives
 // replaces its entry here by its own unit.
 
-void ShowAdministration();
 void ShowCreatePrintouts();
 void ShowPrintDialog();
-
-// The class setup's result (true: closed with OK). Without the window nothing was shown, so it ends the
-// caller's handler silently (ui::Abort) and the caller ends no transaction.
-bool ShowClassSetup();

@@ -13,10 +13,12 @@
 #include "TallyxSettings.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
+#include "uArcherAdmin.h"
+#include "uClassSetup.h"
 #include "uCreateNewCompetition.h"
 #include "uRangeLayout.h"
-#include "uToolBox.h"
 #include "uTallyxData.h"
+#include "uToolBox.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -279,6 +279,8 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
             edit(currentIndex());
         return;
     default:
+        // Typing in a combo's cell picks the first item that starts so and drops the list.
+        if (typedIntoCombo(event)) return;
         // Typing into an empty grid begins its first row.
         if (m_model->rowCount() == 0 && editable() && !event->text().trimmed().isEmpty() && !ctrl) {
             appendRow();
@@ -288,6 +290,19 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         break;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool DataGrid::typedIntoCombo(QKeyEvent *event)
+{
+    const QModelIndex cell = currentIndex();
+    if (!cell.isValid() || event->text().trimmed().isEmpty() || (event->modifiers() & Qt::ControlModifier) ||
+        m_model->columns().at(cell.column()).editor != EditorKind::Combo ||
+        !(m_model->flags(cell) & Qt::ItemIsEditable) || !edit(cell, AnyKeyPressed, event))
+        return false;
+    if (auto *combo =
+            qobject_cast<QComboBox *>(static_cast<DataGridDelegate *>(itemDelegate())->openEditor.data()))
+        combo->showPopup();
+    return true;
 }
 
 void DataGrid::focusInEvent(QFocusEvent *event)

@@ -171,6 +171,7 @@ private:
     void followDataSet(int viewRow);
     void focusMoved(QWidget *now);
     void moveGuarded(int viewRow);
+    bool typedIntoCombo(QKeyEvent *event);
     bool editable() const;
 
     DataSetModel *m_model;

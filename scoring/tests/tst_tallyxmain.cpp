@@ -379,10 +379,8 @@ private slots:
         // clang-format off
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Administration") << "acAdministration" << "Administration";
         QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Create Printouts";
         QTest::newRow("Print") << "acPrint" << "Print";
-        QTest::newRow("Edit Classes") << "acEditClasses" << "Edit Classes";
         // clang-format on
     }
 

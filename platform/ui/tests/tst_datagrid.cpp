@@ -10,6 +10,7 @@
 #include "Transaction.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -95,8 +96,7 @@ private slots:
         QTest::keyClick(&g.grid, 'A'); // opens the cell's editor, which takes the rest
         QTest::keyClicks(QApplication::focusWidget(), "nna");
         QCOMPARE(g.query.pendingRow(), 0);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the editor's value goes to the row
-        QCoreApplication::processEvents();
+        ui::enterInEditor(QApplication::focusWidget()); // the editor's value goes to the row
         QCOMPARE(g.shown(0, 0), QString("Anna"));
         QCOMPARE(g.grid.model()->headerData(0, Qt::Vertical).toString(), QString("*"));
         QTest::keyClick(&g.grid, Qt::Key_Down); // posts it and begins the next row
@@ -154,6 +154,17 @@ private slots:
         QCOMPARE(g.query.rowValue(1, g.query.fieldIndex("BOWTYPE")).toInt(), 2);
         QCOMPARE(g.shown(1, 3), QString("Compound"));
 
+        // Typing in a combo's cell picks by the first letter and drops the list.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // editors closed before
+        g.grid.setCurrentIndex(g.cell(0, 1));
+        QTest::keyClick(&g.grid, 'f');
+        auto *typed = g.grid.viewport()->findChild<QComboBox *>();
+        QVERIFY(typed && typed->view()->isVisible());
+        QCOMPARE(typed->currentText(), QString("Female"));
+        typed->hidePopup();
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(g.query.rowValue(0, g.query.fieldIndex("SEX")).toString(), QString("F"));
+
         // A number no item maps is shown as it is.
         QVERIFY(g.grid.setColumnItems("bowtype", ui::mappedItems({"Recurve\t1"})));
         QCOMPARE(g.shown(1, 3), QString("2"));
@@ -171,6 +182,32 @@ private slots:
         auto *name = g.openEditor<QLineEdit>(0, 0);
         QVERIFY(name);
         QCOMPARE(name->maxLength(), 100);
+    }
+
+    void dateEditorStoresTheDay()
+    {
+        ArcherGrid g;
+        db::UpdateSql header;
+        header.modifySql = QStringList{"update COMPETITION set STARTDATE = :STARTDATE"};
+        db::Query competition;
+        competition.setDatabase(&g.database);
+        competition.setUpdateObject(&header);
+        competition.setSql({"select NAME, STARTDATE from COMPETITION"});
+        competition.open();
+        ui::DataGrid grid;
+        grid.setColumns({{"STARTDATE", "Start", 10, ui::EditorKind::Date}});
+        grid.setDataSet(&competition);
+        grid.show();
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), QString()); // no date yet
+        grid.edit(grid.model()->index(0, 0));
+        auto *date = grid.viewport()->findChild<QDateTimeEdit *>();
+        QVERIFY(date);
+        date->setDate(QDate(2026, 6, 13));
+        QVERIFY(grid.postPending());
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), QString("13-06-2026"));
+        competition.close();
+        competition.open();
+        QCOMPARE(competition.fieldByName("STARTDATE").value().toDateTime().date(), QDate(2026, 6, 13));
     }
 
     void refusedPostCancelsTheRowAndSaysWhy_data()

@@ -1,0 +1,319 @@
+// The administration window and the name dialog on a throwaway competition, clicked and typed like a user.
+#include "CompetitionFixture.h"
+#include "DataGrid.h"
+#include "GridCheck.h"
+#include "MessageCapture.h"
+#include "ModalButton.h"
+#include "ModalRunner.h"
+#include "SideBar.h"
+#include "SideBarItem.h"
+#include "uArcherAdmin.h"
+#include "uEditCountry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+const QString RemoveQuestion = QStringLiteral(
+    "Are you sure you want to remove the country ?\rAll archers with their points will be deleted !!!");
+
+// Answers the next name dialog with `name`, by OK or Cancel.
+void answerName(const QString &name, bool ok = true)
+{
+    whenShown([] { return frmAddEditCountry; },
+              [name, ok] {
+                  frmAddEditCountry->edCountryName->setText(name);
+                  QTest::mouseClick(ok ? frmAddEditCountry->dxbtnOK : frmAddEditCountry->dxBtnCancel,
+                                    Qt::LeftButton);
+              });
+}
+
+QStringList captions(const ui::SideBar *bar)
+{
+    QStringList result;
+    for (const ui::SideBarItem *item : bar->items())
+        result << item->caption();
+    return result;
+}
+
+struct Admin
+{
+    // The sample's countries and archers were given their keys by hand: the generators go past them.
+    explicit Admin(const QStringList &seed = sampleCompetition() +
+                                             QStringList{"set generator GEN_COUNTRY_ID to 10",
+                                                         "set generator GEN_ARCHER_ID to 20"})
+        : f(seed)
+    {
+    }
+
+    void run(const std::function<void(TfrmAdmin &)> &steps)
+    {
+        whenShown([] { return frmAdmin; }, [steps] { steps(*frmAdmin); });
+        ShowAdministration();
+    }
+    static void select(TfrmAdmin &w, const QString &country)
+    {
+        for (ui::SideBarItem *item : w.xpbarCountries->items())
+            if (item->caption() == country) item->click();
+    }
+    static QModelIndex cell(TfrmAdmin &w, int row, const QString &field)
+    {
+        const auto &columns = w.wwdbgArcher->dataModel()->columns();
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].field == field) return w.wwdbgArcher->model()->index(row, c);
+        return {};
+    }
+    int count(const QString &sql) { return f.side.value(sql).toInt(); }
+
+    CompetitionFixture f;
+};
+
+} // namespace
+
+class TestArcherAdmin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void countriesWithTheirArchersKeptByOkOnly_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("close box") << false;
+    }
+    void countriesWithTheirArchersKeptByOkOnly()
+    {
+        QFETCH(bool, ok);
+        Admin a;
+        MessageCapture boxes;
+        a.f.side.run("insert into COUNTRY (COUNTRYNUMBER, NAME) values (3, 'Finland')");
+        a.run([&](TfrmAdmin &w) {
+            QCOMPARE(w.windowTitle(), QString("Administration"));
+            QCOMPARE(w.xpbarCountries->caption(), QString("Contries/Clubs"));
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Denmark", "Finland", "Sweden"}));
+            QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
+            QCOMPARE(w.wwdbgArcher->model()->rowCount(), 2); // Anna and Carl
+
+            Admin::select(w, "Finland");
+            answerName("Norway");
+            w.acAddCountry->trigger(); // above the selected one, and selected
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Denmark", "Norway", "Finland", "Sweden"}));
+            QCOMPARE(w.currentCountryItem()->caption(), QString("Norway"));
+            QCOMPARE(w.xpbarCountries->item(1)->imageIndex(), 0);
+            QCOMPARE(w.xpbarCountries->item(2)->imageIndex(), -1);
+            QCOMPARE(w.wwdbgArcher->model()->rowCount(), 0);
+
+            Admin::select(w, "Sweden");
+            answerName("Sverige");
+            w.acEditCountry->trigger();
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Denmark", "Norway", "Finland", "Sverige"}));
+            answerName("Ignored", false);
+            w.acEditCountry->trigger();
+            QCOMPARE(w.currentCountryItem()->caption(), QString("Sverige"));
+
+            Admin::select(w, "Denmark");
+            boxes.answer(ui::Answer::No);
+            w.acRemoveCountry->trigger();
+            QCOMPARE(w.xpbarCountries->count(), 4);
+            boxes.answer(ui::Answer::Yes);
+            w.acRemoveCountry->trigger();
+            QCOMPARE(boxes.texts(), QStringList({RemoveQuestion, RemoveQuestion}));
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Norway", "Finland", "Sverige"}));
+            QCOMPARE(w.currentCountryItem()->caption(), QString("Norway"));
+            if (ok)
+                QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            else
+                w.close();
+        });
+        QCOMPARE(
+            a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+            ok ? QString("Finland|Norway|Sverige") : QString("Denmark|Finland|Sweden"));
+        QCOMPARE(a.count("select count(*) from ARCHER"), ok ? 1 : 3);
+        QCOMPARE(a.count("select count(*) from POINTS"), ok ? 0 : 3);
+        // Whichever country was selected last, the archer list holds every archer again.
+        QCOMPARE(a.f.dm.ArcherList->count(), ok ? 1 : 3);
+        QCOMPARE(a.f.dm.IBQryArcher.sql(), QStringList{"Select * from ARCHER"});
+    }
+
+    void archerTypedWithEveryColumn()
+    {
+        Admin a;
+        a.run([&](TfrmAdmin &w) {
+            Admin::select(w, "Sweden");
+            ui::DataGrid *grid = w.wwdbgArcher;
+            grid->setFocus();
+            grid->setCurrentIndex(Admin::cell(w, 0, "NAME"));
+            QTest::keyClick(grid, Qt::Key_Down); // below Bo: a new row
+            QCOMPARE(grid->model()->rowCount(), 2);
+            auto type = [&](const QString &field, const QString &text) {
+                grid->setCurrentIndex(Admin::cell(w, 1, field));
+                QTest::keyClick(grid, text.at(0).toLatin1()); // opens the editor, which takes the rest
+                QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+                ui::enterInEditor(QApplication::focusWidget());
+            };
+            type("NAME", " Eva  Lund ");
+            type("LANE", "12C");
+            type("USERDEF1", "Club A");
+            type("USERDEF2", "Licence 7");
+            auto pick = [&](const QString &field, const QString &text) {
+                grid->setCurrentIndex(Admin::cell(w, 1, field));
+                grid->edit(grid->currentIndex());
+                auto *combo = grid->viewport()->findChild<QComboBox *>();
+                QVERIFY(combo);
+                combo->setCurrentIndex(combo->findText(text));
+                ui::enterInEditor(combo);
+            };
+            pick("SEX", "Female");
+            pick("BOWTYPE", "Recurve");
+            pick("AGECLASSNO", "Senior");
+            pick("SHOOTINGCLASS", "Recurve Men");
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              ui::checkBoxCentre(*grid, Admin::cell(w, 1, "ENABLEFINALS")));
+            QCOMPARE(Admin::cell(w, 1, "SEX").data().toString(), QString("Female"));
+            QCOMPARE(Admin::cell(w, 1, "ENABLETEAM").data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+        });
+        const QVariantList row = a.f.side.row(
+            "select COUNTRYNUMBER, NAME, LANE, LANENO, LANELETTER, SEX, BOWTYPE, AGECLASSNO, SHOOTINGCLASS, "
+            "USERDEF1, USERDEF2, ENABLETEAM, ENABLEFINALS from ARCHER where ARCHERID not in (10, 11, 12)");
+        QCOMPARE(row, (QVariantList{2, " Eva  Lund ", "12C", 12, "C", "F", 1, 1, 1, "Club A", "Licence 7",
+                                    "T", "F"}));
+        QCOMPARE(a.f.dm.ArcherList->count(), 4);
+    }
+
+    void emptyAndRepeatedNamesAreStored()
+    {
+        Admin a;
+        a.run([&](TfrmAdmin &w) {
+            answerName("");
+            w.acAddCountry->trigger();
+            answerName("Sweden");
+            w.acAddCountry->trigger();
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Sweden", "", "Denmark", "Sweden"}));
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+        });
+        QCOMPARE(a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+                 QString("|Denmark|Sweden|Sweden"));
+    }
+
+    void refusedCountryNameStoresNothingAndLendsNoNumber()
+    {
+        Admin a;
+        MessageCapture boxes;
+        a.run([&](TfrmAdmin &w) {
+            Admin::select(w, "Sweden");
+            answerName(QString::fromUtf8("Polska Łódź")); // Latin-1 cannot hold it
+            w.acAddCountry->trigger();
+            QCOMPARE(boxes.messages.size(), 1);
+            QVERIFY(boxes.texts().first().contains("NAME"));
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Denmark", "Sweden"}));
+            QCOMPARE(a.f.dm.IBQryCountry.state(), db::DataSetState::Browse);
+            // A new archer belongs to the selected country, and moving on retries nothing.
+            ui::DataGrid *grid = w.wwdbgArcher;
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Insert);
+            grid->model()->setData(Admin::cell(w, 0, "NAME"), "Nils");
+            Admin::select(w, "Denmark");
+            QCOMPARE(boxes.messages.size(), 1);
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+        });
+        QCOMPARE(a.count("select count(*) from COUNTRY"), 2);
+        QCOMPARE(a.count("select COUNTRYNUMBER from ARCHER where NAME = 'Nils'"), 2);
+    }
+
+    void removingTheLastCountryLeavesNothingSelected()
+    {
+        Admin a({"insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'Denmark')",
+                 "insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) values (10, 1, 'Anna')",
+                 "insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) values (11, 0, 'Nobody')"});
+        MessageCapture boxes;
+        a.run([&](TfrmAdmin &w) {
+            QVERIFY(w.acRemoveCountry->isEnabled());
+            boxes.answer(ui::Answer::Yes);
+            w.acRemoveCountry->trigger();
+            QCOMPARE(w.xpbarCountries->count(), 0);
+            QVERIFY(!w.currentCountryItem());
+            QVERIFY(!w.acEditCountry->isEnabled());
+            QVERIFY(!w.acRemoveCountry->isEnabled());
+            QCOMPARE(w.wwdbgArcher->model()->rowCount(), 0);
+            QVERIFY(a.f.dm.IBQryCountry.isEmpty());
+            // No archer can be added for the country that is gone.
+            w.wwdbgArcher->setFocus();
+            QTest::keyClick(w.wwdbgArcher, Qt::Key_Insert);
+            QTest::keyClicks(w.wwdbgArcher, "Ghost");
+            QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
+            // The first country again, from an empty bar.
+            answerName("Iceland");
+            w.acAddCountry->trigger();
+            QCOMPARE(captions(w.xpbarCountries), QStringList{"Iceland"});
+            QVERIFY(w.acRemoveCountry->isEnabled());
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+        });
+        QCOMPARE(a.count("select count(*) from ARCHER"), 1); // the archer of no country stays
+        QCOMPARE(a.f.dm.ArcherList->count(), 1);
+    }
+
+    void pendingArcherThatCannotBePostedKeepsTheWindowOpen()
+    {
+        Admin a;
+        MessageCapture boxes;
+        a.run([&](TfrmAdmin &w) {
+            w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "USERDEF2"), QString::fromUtf8("€ 20"));
+            w.close();
+            QVERIFY(w.isVisible());
+            QCOMPARE(boxes.messages.size(), 1);
+            QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
+            w.close();
+            QVERIFY(!w.isVisible());
+        });
+        QCOMPARE(a.f.dm.IBQryArcher.sql(), QStringList{"Select * from ARCHER"});
+        QCOMPARE(a.f.dm.ArcherList->count(), 3);
+    }
+
+    void escapeAndEnterLeaveTheWindowOpen()
+    {
+        Admin a;
+        a.run([&](TfrmAdmin &w) {
+            QVERIFY(!w.dxbOK->autoDefault());
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QVERIFY(w.isVisible());
+            w.wwdbgArcher->setFocus();
+            w.wwdbgArcher->setCurrentIndex(Admin::cell(w, 0, "NAME"));
+            QTest::keyClick(w.wwdbgArcher, Qt::Key_Return);
+            ui::enterInEditor(QApplication::focusWidget());
+            QVERIFY(w.isVisible());
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+        });
+    }
+
+    void nameDialogEnterIsOkEscapeIsCancel()
+    {
+        Admin a;
+        QString name = "Danmark";
+        whenShown([] { return frmAddEditCountry; },
+                  [] {
+                      QCOMPARE(frmAddEditCountry->windowTitle(), QString("Enter Country name "));
+                      QCOMPARE(frmAddEditCountry->edCountryName->text(), QString("Danmark"));
+                      QCOMPARE(frmAddEditCountry->edCountryName->maxLength(), 100);
+                      QTest::keyClick(frmAddEditCountry->edCountryName, Qt::Key_End);
+                      QTest::keyClicks(frmAddEditCountry->edCountryName, "  ");
+                      QTest::keyClick(frmAddEditCountry->edCountryName, Qt::Key_Return);
+                  });
+        QVERIFY(EditCountryName(name));
+        QCOMPARE(name, QString("Danmark  ")); // as typed, not trimmed
+        whenShown([] { return frmAddEditCountry; },
+                  [] {
+                      QTest::keyClick(frmAddEditCountry->edCountryName, Qt::Key_End);
+                      QTest::keyClicks(frmAddEditCountry->edCountryName, "x");
+                      QTest::keyClick(frmAddEditCountry->edCountryName, Qt::Key_Escape);
+                  });
+        QVERIFY(!EditCountryName(name));
+        QCOMPARE(name, QString("Danmark  x"));
+        QVERIFY(!frmAddEditCountry);
+    }
+};
+
+QTEST_MAIN(TestArcherAdmin)
+#include "tst_archeradmin.moc"

@@ -1,0 +1,176 @@
+// The class setup dialog on a throwaway competition and template, clicked like a user, ended as the main
+// window ends it.
+#include "CompetitionFixture.h"
+#include "DataGrid.h"
+#include "GridCheck.h"
+#include "MessageCapture.h"
+#include "ModalButton.h"
+#include "ModalRunner.h"
+#include "uClassSetup.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// The descriptions of a class table in key order, joined by "|".
+QString descriptions(SideConnection &side, const QString &table, const QString &key)
+{
+    return side
+        .value(QStringLiteral("select list(DESCRIPTION, '|') from (select DESCRIPTION from %1 order by %2)")
+                   .arg(table, key))
+        .toString();
+}
+
+struct ClassSetup
+{
+    explicit ClassSetup(const QStringList &seed = {}) : f(seed) {}
+
+    // Shows the dialog, runs the steps in it, and ends both transactions with its result, as Edit Classes
+    // does.
+    bool run(const std::function<void(TfrmClassSetup &)> &steps)
+    {
+        whenShown([] { return frmClassSetup; }, [steps] { steps(*frmClassSetup); });
+        const bool ok = ShowClassSetup();
+        f.dm.EndBaseClassesTransaction(ok);
+        f.dm.EndCompetitionTransaction(ok);
+        return ok;
+    }
+    static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static void select(ui::DataGrid *grid, int row, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+
+    CompetitionFixture f;
+    SideConnection base{f.baseFile};
+};
+
+} // namespace
+
+class TestClassSetup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void allTwiceSkipsWhatTheCompetitionHas()
+    {
+        ClassSetup s({"insert into BOWTYPES values (70, 'RECURVE')"});
+        s.base.run("insert into BASEBOWTYPES values (50, 'compound')"); // twice in the template, by case
+        const bool ok = s.run([](TfrmClassSetup &w) {
+            QCOMPARE(w.windowTitle(), QString("Classes Setup"));
+            ClassSetup::click(w.dxbBowTypeImportAll);
+            ClassSetup::click(w.dxbBowTypeImportAll);
+            QCOMPARE(w.wwdbgBowTypes->model()->rowCount(), 5);
+            ClassSetup::click(w.dxbOK);
+        });
+        QVERIFY(ok);
+        QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"),
+                 QString("Compound|Barebow|Longbow|Instinctive|RECURVE"));
+        QCOMPARE(s.f.side.value("select TYPENO from BOWTYPES where DESCRIPTION = 'RECURVE'").toInt(), 70);
+        // New keys come from the competition's generator, past the template's keys it was copied with.
+        QCOMPARE(s.f.side.value("select count(*) from BOWTYPES where TYPENO <= 5").toInt(), 0);
+    }
+
+    void selectedRowsInTheOrderPicked()
+    {
+        ClassSetup s({"insert into AGECLASS values (3, 'Senior')"});
+        s.run([](TfrmClassSetup &w) {
+            ClassSetup::click(w.dxbAgeClassImportSelected); // nothing selected: nothing happens
+            QCOMPARE(w.wwdbgAgeclass->model()->rowCount(), 1);
+            ui::DataGrid *source = w.wwdbgBaseAgeClass;
+            QVERIFY(source->model()->rowCount() >= 4);
+            ClassSetup::select(source, 3, {}); // Under 21
+            ClassSetup::select(source, 0);     // Under 13
+            ClassSetup::select(source, 4);     // Senior, which the competition has
+            ClassSetup::click(w.dxbAgeClassImportSelected);
+            ClassSetup::click(w.dxbOK);
+        });
+        QCOMPARE(descriptions(s.f.side, "AGECLASS", "AGECLASSNO"), QString("Senior|Under 21|Under 13"));
+    }
+
+    void closeBoxRollsBackBothDatabases()
+    {
+        ClassSetup s;
+        const QString baseBefore = descriptions(s.base, "BASEBOWTYPES", "TYPENO");
+        const bool ok = s.run([](TfrmClassSetup &w) {
+            ClassSetup::click(w.dxbShootingClassImportAll);
+            ClassSetup::click(w.dxbBowTypeImportAll);
+            QAbstractItemModel *model = w.wwdbgBaseBowTypes->model();
+            model->setData(model->index(0, 0), "Olympic recurve");
+            QVERIFY(w.wwdbgBaseBowTypes->postPending());
+            model = w.wwdbgBowTypes->model();
+            model->setData(model->index(1, 0), "Compound bow");
+            w.close();
+        });
+        QVERIFY(!ok);
+        QCOMPARE(descriptions(s.base, "BASEBOWTYPES", "TYPENO"), baseBefore);
+        QCOMPARE(s.f.side.value("select count(*) from BOWTYPES").toInt(), 0);
+        QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt(), 0);
+        QCOMPARE(s.f.dm.IBQryBowType.recordCount(), 0);
+    }
+
+    void editsOfBothKeptByOk()
+    {
+        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')"});
+        s.run([](TfrmClassSetup &w) {
+            QAbstractItemModel *model = w.wwdbgBaseBowTypes->model();
+            model->setData(model->index(1, 0), "Compound bow");
+            model = w.wwdbgBowTypes->model();
+            model->setData(model->index(0, 0), "Recurve bow"); // left pending: OK posts it
+            ClassSetup::click(w.dxbOK);
+        });
+        QCOMPARE(s.base.value("select DESCRIPTION from BASEBOWTYPES where TYPENO = 2").toString(),
+                 QString("Compound bow"));
+        QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"), QString("Recurve bow"));
+    }
+
+    void refusedImportRowIsCancelled()
+    {
+        ClassSetup s;
+        s.f.side.run("alter table BOWTYPES add constraint NO_LONGBOW check (DESCRIPTION <> 'Longbow')");
+        MessageCapture boxes;
+        s.run([&](TfrmClassSetup &w) {
+            ClassSetup::click(w.dxbBowTypeImportAll);
+            QCOMPARE(boxes.messages.size(), 1);
+            QCOMPARE(s.f.dm.IBQryBowType.state(), db::DataSetState::Browse);
+            QCOMPARE(w.wwdbgBowTypes->model()->rowCount(), 3); // the rows before it stay
+            // Nothing is left pending for a later locate to try again.
+            ClassSetup::click(w.dxbBowTypeImportSelected);
+            QVERIFY(s.f.dm.IBQryBowType.locate("DESCRIPTION", "Recurve"));
+            QCOMPARE(boxes.messages.size(), 1);
+            ClassSetup::click(w.dxbOK);
+            QVERIFY(!w.isVisible());
+        });
+        QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"), QString("Recurve|Compound|Barebow"));
+    }
+
+    void escapeAndEnterDoNotCloseIt()
+    {
+        ClassSetup s;
+        MessageCapture boxes;
+        const bool ok = s.run([&](TfrmClassSetup &w) {
+            QTest::keyClick(&w, Qt::Key_Escape);
+            QVERIFY(w.isVisible());
+            w.wwdbgBaseShootingClass->setFocus();
+            QTest::keyClick(w.wwdbgBaseShootingClass, Qt::Key_Return);
+            ui::enterInEditor(QApplication::focusWidget());
+            QVERIFY(w.isVisible());
+            // A pending row that cannot be posted keeps the dialog open on OK, with its error.
+            QAbstractItemModel *model = w.wwdbgAgeclass->model();
+            w.wwdbgAgeclass->setFocus();
+            QTest::keyClick(w.wwdbgAgeclass, Qt::Key_Insert);
+            model->setData(model->index(0, 0), QString::fromUtf8("Ærø ☆"));
+            ClassSetup::click(w.dxbOK);
+            QVERIFY(w.isVisible());
+            QCOMPARE(boxes.messages.size(), 1);
+            ClassSetup::click(w.dxbOK);
+            QVERIFY(!w.isVisible());
+        });
+        QVERIFY(ok);
+        QCOMPARE(s.f.side.value("select count(*) from AGECLASS").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestClassSetup)
+#include "tst_classsetup.moc"

@@ -1,0 +1,288 @@
+#include "uArcherAdmin.h"
+
+#include "DataGrid.h"
+#include "ErrorHandling.h"
+#include "MessageBoxes.h"
+#include "ModalButton.h"
+#include "SideBar.h"
+#include "SideBarContainer.h"
+#include "SideBarItem.h"
+#include "TallyxImages.h"
+#include "WindowStyle.h"
+#include "uEditCountry.h"
+#include "uTallyxData.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TfrmAdmin *frmAdmin = nullptr;
+
+namespace {
+
+QString countryCondition(int number)
+{
+    return QStringLiteral("COUNTRYNUMBER = '%1'").arg(number);
+}
+
+const QStringList AllArchers{QStringLiteral("Select * from ARCHER")};
+
+} // namespace
+
+TfrmAdmin::TfrmAdmin(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmAdmin"));
+    setWindowTitle(QStringLiteral("Administration"));
+    setSizeGripEnabled(true);
+    ui::applyWindowStyle(this);
+    resize(696, 407);
+
+    acAddCountry = new QAction(QStringLiteral("Add Country"), this);
+    acAddCountry->setObjectName(QStringLiteral("acAddCountry"));
+    acEditCountry = new QAction(QStringLiteral("Edit Country"), this);
+    acEditCountry->setObjectName(QStringLiteral("acEditCountry"));
+    acRemoveCountry = new QAction(QStringLiteral("Remove Country"), this);
+    acRemoveCountry->setObjectName(QStringLiteral("acRemoveCountry"));
+    connect(acAddCountry, &QAction::triggered, this, ui::guarded([this] { acAddCountryExecute(); }));
+    connect(acEditCountry, &QAction::triggered, this, ui::guarded([this] { acEditCountryExecute(); }));
+    connect(acRemoveCountry, &QAction::triggered, this, ui::guarded([this] { acRemoveCountryExecute(); }));
+
+    sbCountries = new ui::SideBarContainer(this);
+    sbCountries->setObjectName(QStringLiteral("sbCountries"));
+    sbCountries->setFixedWidth(185);
+    xpbarCountries = sbCountries->addBar(new ui::SideBar(QStringLiteral("Contries/Clubs")));
+    xpbarCountries->setObjectName(QStringLiteral("xpbarCountries"));
+    xpbarCountries->setIcon(SideBarIcon(BarIcon::Archers));
+    xpbarCountries->setImages(ui::ImageList({QIcon(QStringLiteral(":/tallyx/images/target.svg"))}));
+    xpbarCountries->setRollable(false);
+    connect(xpbarCountries, &ui::SideBar::itemClicked, this,
+            ui::guarded([this](ui::SideBarItem *item) { CountryItemClick(item); }));
+    xpBarEditCountries = sbCountries->addBar(new ui::SideBar(QStringLiteral("Edit Countries")));
+    xpBarEditCountries->setObjectName(QStringLiteral("xpBarEditCountries"));
+    xpBarEditCountries->setRollable(false);
+    for (QAction *action : {acAddCountry, acEditCountry, acRemoveCountry})
+        xpBarEditCountries->addActionItem(action);
+
+    wwdbgArcher = new ui::DataGrid(this);
+    wwdbgArcher->setObjectName(QStringLiteral("wwdbgArcher"));
+    QPalette palette = wwdbgArcher->palette();
+    palette.setColor(QPalette::Base, ui::WindowColor);
+    wwdbgArcher->setPalette(palette);
+    using ui::EditorKind;
+    wwdbgArcher->setColumns({
+        {QStringLiteral("NAME"), {}, 30},
+        {QStringLiteral("LANE"), {}, 4},
+        {QStringLiteral("SEX"), {}, 10, EditorKind::Combo, ui::mappedItems({"Male\tM", "Female\tF"}), 2},
+        {QStringLiteral("BOWTYPE"), {}, 10, EditorKind::Combo},
+        {QStringLiteral("AGECLASSNO"), {}, 10, EditorKind::Combo},
+        {QStringLiteral("SHOOTINGCLASS"), {}, 10, EditorKind::Combo},
+        {QStringLiteral("USERDEF1"), {}, 30},
+        {QStringLiteral("USERDEF2"), {}, 30},
+        {QStringLiteral("ENABLETEAM"), {}, 1, EditorKind::Check},
+        {QStringLiteral("ENABLEFINALS"), {}, 1, EditorKind::Check},
+    });
+    wwdbgArcher->setDataSet(&dmTallyx->IBQryArcher);
+
+    dxbOK = new ui::ModalButton(QStringLiteral("OK"), QDialog::Accepted, this);
+    dxbOK->setObjectName(QStringLiteral("dxbOK"));
+    dxbOK->setAutoDefault(false); // Enter in the grid must not close the window
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(wwdbgArcher, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(dxbOK);
+    right->addLayout(buttons);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 8, 8);
+    layout->addWidget(sbCountries);
+    layout->addLayout(right, 1);
+    updateActions();
+}
+
+void TfrmAdmin::updateActions()
+{
+    const bool selected = CurrentCountryItem != nullptr;
+    acEditCountry->setEnabled(selected);
+    acRemoveCountry->setEnabled(selected);
+    // Without a selected country a new archer would belong to no country, or a deleted one.
+    wwdbgArcher->setReadOnly(!selected);
+}
+
+void TfrmAdmin::FillCountryBar()
+{
+    xpbarCountries->clear();
+    CurrentCountryItem = nullptr;
+    db::Query &countries = dmTallyx->IBQryCountry;
+    if (countries.isEmpty()) {
+        updateActions();
+        return;
+    }
+    for (countries.first(); !countries.eof(); countries.next())
+        xpbarCountries->addItem(countries.fieldByName(QStringLiteral("NAME")).asString(),
+                                countries.fieldByName(QStringLiteral("COUNTRYNUMBER")).asInteger(), -1);
+    SelectCountryItem(xpbarCountries->item(0));
+}
+
+void TfrmAdmin::SelectCountryItem(ui::SideBarItem *Item)
+{
+    CurrentCountryItem = Item;
+    Item->setImageIndex(0);
+    updateActions();
+    // A pending archer that cannot be posted is cancelled with its error shown; the country changes anyway.
+    wwdbgArcher->postPending();
+    dmTallyx->IBQryCountry.locate(QStringLiteral("COUNTRYNUMBER"), Item->tag());
+    dmTallyx->FilterArchers(countryCondition(Item->tag()));
+}
+
+void TfrmAdmin::CountryItemClick(ui::SideBarItem *Sender)
+{
+    if (!Sender || Sender->bar() != xpbarCountries) return;
+    if (CurrentCountryItem) CurrentCountryItem->setImageIndex(-1);
+    SelectCountryItem(Sender);
+}
+
+void TfrmAdmin::FillClassCombo(const QString &Column, db::Query &Query, const QString &NumberField,
+                               const QString &DescriptionField)
+{
+    QList<ui::ComboItem> items;
+    if (Query.active()) {
+        for (Query.first(); !Query.eof(); Query.next())
+            items.append({Query.fieldByName(DescriptionField).asString(),
+                          QString::number(Query.fieldByName(NumberField).asInteger())});
+    }
+    wwdbgArcher->setColumnItems(Column, items);
+}
+
+void TfrmAdmin::acAddCountryExecute()
+{
+    QString name;
+    if (!EditCountryName(name)) return;
+    db::Query &countries = dmTallyx->IBQryCountry;
+    countries.append();
+    countries.fieldByName(QStringLiteral("NAME")).setAsString(name);
+    // A refused name is cancelled: no bar item, and the selected country stays the current row.
+    countries.postOrCancel();
+    const int number = countries.fieldByName(QStringLiteral("COUNTRYNUMBER")).asInteger();
+    const int position = CurrentCountryItem ? xpbarCountries->indexOf(CurrentCountryItem) : 0;
+    if (CurrentCountryItem) CurrentCountryItem->setImageIndex(-1);
+    SelectCountryItem(xpbarCountries->insertItem(position, name, number, -1));
+}
+
+void TfrmAdmin::acEditCountryExecute()
+{
+    if (!CurrentCountryItem) return;
+    ui::SideBarItem *item = CurrentCountryItem;
+    QString name = item->caption();
+    if (!EditCountryName(name)) return;
+    db::Query &countries = dmTallyx->IBQryCountry;
+    if (!countries.locate(QStringLiteral("COUNTRYNUMBER"), item->tag())) return;
+    countries.edit();
+    countries.fieldByName(QStringLiteral("NAME")).setAsString(name);
+    countries.postOrCancel();
+    item->setCaption(name);
+}
+
+void TfrmAdmin::acRemoveCountryExecute()
+{
+    if (!CurrentCountryItem) return;
+    if (!ui::askYesNo(QStringLiteral("Are you sure you want to remove the country ?\r"
+                                     "All archers with their points will be deleted !!!")))
+        return;
+    const int number = CurrentCountryItem->tag();
+    // The country's archers go with it: an unposted edit of one of them is dropped, not posted.
+    dmTallyx->IBQryArcher.cancel();
+    dmTallyx->DeleteCountry(number);
+    xpbarCountries->removeItem(CurrentCountryItem);
+    CurrentCountryItem = nullptr;
+    updateActions();
+    // The country query must not keep the deleted row, or a new archer could take its number.
+    dmTallyx->ReopenCountries();
+    if (xpbarCountries->count() > 0)
+        SelectCountryItem(xpbarCountries->item(0));
+    else
+        dmTallyx->FilterArchers(countryCondition(number)); // none left: the grid is emptied
+}
+
+void TfrmAdmin::FormActivate()
+{
+    FillClassCombo(QStringLiteral("AGECLASSNO"), dmTallyx->IBQryAgeClass, QStringLiteral("AGECLASSNO"),
+                   QStringLiteral("DESCRIPTION"));
+    FillClassCombo(QStringLiteral("SHOOTINGCLASS"), dmTallyx->IBQryShootingClass,
+                   QStringLiteral("ShootingClassNo"), QStringLiteral("Description"));
+    FillClassCombo(QStringLiteral("BOWTYPE"), dmTallyx->IBQryBowType, QStringLiteral("TypeNo"),
+                   QStringLiteral("Description"));
+}
+
+void TfrmAdmin::FormClose()
+{
+    ShowAllArchers();
+    dmTallyx->RebuildArcherList();
+}
+
+void TfrmAdmin::done(int result)
+{
+    // A pending archer that cannot be posted keeps the window open with its error (the row is cancelled, so
+    // a second close goes through).
+    if (!wwdbgArcher->postPending()) return;
+    ui::runGuarded([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TfrmAdmin::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ui::runGuarded([this] { FormActivate(); });
+}
+
+void TfrmAdmin::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would roll back everything done here: it does nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ShowAllArchers()
+{
+    db::Query &archers = dmTallyx->IBQryArcher;
+    if (archers.sql() == AllArchers && archers.active()) return;
+    archers.postOrCancel();
+    archers.close();
+    archers.setSql(AllArchers);
+    archers.open();
+}
+
+void ShowAdministration()
+{
+    if (!frmAdmin) frmAdmin = new TfrmAdmin;
+    const auto release = qScopeGuard([] {
+        delete frmAdmin;
+        frmAdmin = nullptr;
+    });
+    bool ok = false;
+    try {
+        dmTallyx->EndCompetitionTransaction(true);
+        frmAdmin->FillCountryBar();
+        frmAdmin->FormActivate();
+        frmAdmin->exec();
+        ok = frmAdmin->result() == QDialog::Accepted;
+    } catch (...) {
+        // The error that escaped is the one shown; the archer query shows every archer again and what the
+        // window did is rolled back.
+        try {
+            ShowAllArchers();
+            dmTallyx->EndCompetitionTransaction(false);
+        } catch (...) {
+        }
+        throw;
+    }
+    ui::runGuarded(ShowAllArchers); // a failure is shown; the transaction is ended all the same
+    dmTallyx->EndCompetitionTransaction(ok);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The administration window: the countries or clubs in a side bar on the left, their actions below it, and
+// the selected country's archers in a grid on the data module's archer query. Everything done here is
+// committed by OK and rolled back when the window is closed otherwise.
+
+#include <QDialog>
+
+class QAction;
+namespace db {
+class Query;
+}
+namespace ui {
+class DataGrid;
+class ModalButton;
+class SideBar;
+class SideBarContainer;
+class SideBarItem;
+} // namespace ui
+
+class TfrmAdmin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmAdmin(QWidget *parent = nullptr);
+
+    ui::SideBarContainer *sbCountries;
+    ui::SideBar *xpbarCountries;
+    ui::SideBar *xpBarEditCountries;
+    ui::DataGrid *wwdbgArcher;
+    ui::ModalButton *dxbOK;
+    QAction *acAddCountry;
+    QAction *acEditCountry;
+    QAction *acRemoveCountry;
+
+    ui::SideBarItem *currentCountryItem() const { return CurrentCountryItem; }
+
+    void FillCountryBar();
+    void SelectCountryItem(ui::SideBarItem *Item);
+    void CountryItemClick(ui::SideBarItem *Sender);
+    // Fills a mapped combo column from a class query: "description<TAB>number" per row.
+    void FillClassCombo(const QString &Column, db::Query &Query, const QString &NumberField,
+                        const QString &DescriptionField);
+    void acAddCountryExecute();
+    void acEditCountryExecute();
+    void acRemoveCountryExecute();
+    void FormActivate();
+    void FormClose();
+
+    void done(int result) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Edit and Remove Country, and the archer grid, only while a country is selected.
+    void updateActions();
+
+    ui::SideBarItem *CurrentCountryItem = nullptr;
+};
+
+extern TfrmAdmin *frmAdmin;
+
+void ShowAdministration();
+
+// Sets the data module's archer query back to every archer of the competition, posting a pending edit first;
+// nothing is done when it shows every archer already.
+void ShowAllArchers();

@@ -1,0 +1,176 @@
+#include "uClassSetup.h"
+
+#include "DataGrid.h"
+#include "ErrorHandling.h"
+#include "ModalButton.h"
+#include "WindowStyle.h"
+#include "uTallyxData.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+
+TfrmClassSetup *frmClassSetup = nullptr;
+
+namespace {
+
+QFrame *strip(QWidget *parent, int top, const QString &caption, QLabel *&label)
+{
+    auto *panel = new QFrame(parent);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setGeometry(0, top, 654, 41);
+    label = new QLabel(caption, panel);
+    label->setStyleSheet(QStringLiteral("color: black"));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setGeometry(16, 12, 400, 18);
+    return panel;
+}
+
+ui::DataGrid *classGrid(QWidget *parent, const char *name, const QString &title, db::Query &query, int left,
+                        int top)
+{
+    auto *grid = new ui::DataGrid(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setGeometry(left, top, 159, 120);
+    grid->setColumns({{QStringLiteral("DESCRIPTION"), title, 20}});
+    grid->setDataSet(&query);
+    return grid;
+}
+
+} // namespace
+
+TfrmClassSetup::TfrmClassSetup(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmClassSetup"));
+    setWindowTitle(QStringLiteral("Classes Setup"));
+    ui::applyWindowStyle(this);
+    setFixedSize(654, 451);
+
+    TdmTallyx &dm = *dmTallyx;
+    const int left[] = {16, 248, 480};
+    const QString titles[] = {QStringLiteral("Bow Types"), QStringLiteral("Shooting Classes"),
+                              QStringLiteral("Age Classes")};
+    Panel1 = strip(this, 0, QStringLiteral("Base Classes"), Label1);
+    wwdbgBaseBowTypes = classGrid(this, "wwdbgBaseBowTypes", titles[0], dm.IBQryBaseBowType, left[0], 56);
+    wwdbgBaseShootingClass =
+        classGrid(this, "wwdbgBaseShootingClass", titles[1], dm.IBQryBaseShootingClass, left[1], 56);
+    wwdbgBaseAgeClass = classGrid(this, "wwdbgBaseAgeClass", titles[2], dm.IBQryBaseAgeClass, left[2], 56);
+    Panel2 = strip(this, 216, QStringLiteral("Current Competition Classes"), Label2);
+    wwdbgBowTypes = classGrid(this, "wwdbgBowTypes", titles[0], dm.IBQryBowType, left[0], 280);
+    wwdbgShootingclass =
+        classGrid(this, "wwdbgShootingclass", titles[1], dm.IBQryShootingClass, left[1], 280);
+    wwdbgAgeclass = classGrid(this, "wwdbgAgeclass", titles[2], dm.IBQryAgeClass, left[2], 280);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+
+    auto button = [this](const char *name, const QString &text, QStyle::StandardPixmap picture, int x,
+                         bool all, ui::DataGrid *source, ui::DataGrid *target) {
+        auto *b = new QPushButton(style()->standardIcon(picture), text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(x, 184, 81, 25);
+        b->setAutoDefault(false); // Enter in a grid presses nothing
+        connect(b, &QPushButton::clicked, this,
+                ui::guarded([this, all, source, target] { ImportClasses(all, source, target); }));
+        return b;
+    };
+    const auto pick = QStyle::SP_ArrowDown;
+    const auto every = QStyle::SP_FileDialogListView;
+    for (ui::DataGrid *grid : {wwdbgBaseBowTypes, wwdbgBaseShootingClass, wwdbgBaseAgeClass})
+        grid->setMultiSelect(true);
+    dxbBowTypeImportSelected = button("dxbBowTypeImportSelected", QStringLiteral("Selected"), pick,
+                                      left[0] - 2, false, wwdbgBaseBowTypes, wwdbgBowTypes);
+    dxbBowTypeImportAll = button("dxbBowTypeImportAll", QStringLiteral("All"), every, left[0] + 80, true,
+                                 wwdbgBaseBowTypes, wwdbgBowTypes);
+    dxbShootingClassImportSelected =
+        button("dxbShootingClassImportSelected", QStringLiteral("Selected"), pick, left[1] - 2, false,
+               wwdbgBaseShootingClass, wwdbgShootingclass);
+    dxbShootingClassImportAll = button("dxbShootingClassImportAll", QStringLiteral("All"), every,
+                                       left[1] + 80, true, wwdbgBaseShootingClass, wwdbgShootingclass);
+    dxbAgeClassImportSelected = button("dxbAgeClassImportSelected", QStringLiteral("Selected"), pick,
+                                       left[2] - 2, false, wwdbgBaseAgeClass, wwdbgAgeclass);
+    dxbAgeClassImportAll = button("dxbAgeClassImportAll", QStringLiteral("All"), every, left[2] + 80, true,
+                                  wwdbgBaseAgeClass, wwdbgAgeclass);
+
+    dxbOK = new ui::ModalButton(QStringLiteral("OK"), QDialog::Accepted, this);
+    dxbOK->setObjectName(QStringLiteral("dxbOK"));
+    dxbOK->setGeometry(568, 416, 75, 25);
+    dxbOK->setAutoDefault(false);
+}
+
+QList<ui::DataGrid *> TfrmClassSetup::grids() const
+{
+    return {wwdbgBaseBowTypes, wwdbgBaseShootingClass, wwdbgBaseAgeClass,
+            wwdbgBowTypes,     wwdbgShootingclass,     wwdbgAgeclass};
+}
+
+void TfrmClassSetup::ImportClasses(bool all, ui::DataGrid *source, ui::DataGrid *target)
+{
+    if (!source->postPending() || !target->postPending()) return;
+    db::DataSet &S = *source->dataSet();
+    db::DataSet &T = *target->dataSet();
+    const QList<db::DataSet::Bookmark> marks =
+        all ? QList<db::DataSet::Bookmark>() : source->selectedBookmarks();
+    S.disableControls();
+    T.disableControls();
+    const auto enable = qScopeGuard([&] {
+        S.enableControls();
+        T.enableControls();
+    });
+    const QString field = QStringLiteral("DESCRIPTION");
+    auto copy = [&] {
+        const QString description = S.fieldByName(field).asString();
+        if (T.locate(field, description, db::LocateOption::CaseInsensitive)) return;
+        T.append();
+        T.fieldByName(field).setAsString(description);
+        T.postOrCancel();
+    };
+    if (all) {
+        for (S.first(); !S.eof(); S.next())
+            copy();
+    } else {
+        for (const db::DataSet::Bookmark mark : marks) {
+            if (S.gotoBookmark(mark)) copy();
+        }
+    }
+}
+
+void TfrmClassSetup::done(int result)
+{
+    // OK keeps what the grids hold, so a row that cannot be posted keeps the dialog open with its error;
+    // otherwise everything is rolled back anyway and pending rows are just dropped.
+    for (ui::DataGrid *grid : grids()) {
+        if (result == QDialog::Accepted) {
+            if (!grid->postPending()) return;
+        } else if (grid->dataSet()->active()) {
+            grid->dataSet()->cancel();
+        }
+    }
+    QDialog::done(result);
+}
+
+void TfrmClassSetup::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would roll back everything done here: it does nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ShowClassSetup()
+{
+    if (!frmClassSetup) frmClassSetup = new TfrmClassSetup;
+    dmTallyx->OpenBaseClasses();
+    dmTallyx->EndCompetitionTransaction(true);
+    const auto release = qScopeGuard([] {
+        delete frmClassSetup;
+        frmClassSetup = nullptr;
+    });
+    frmClassSetup->exec();
+    return frmClassSetup->result() == QDialog::Accepted;
+}
