@@ -74,7 +74,7 @@ void Transaction::start()
     } catch (const FbException &error) {
         if (tpb)
             tpb->dispose();
-        fb::raise(error);
+        fb::raise(error, {}, d->database);
     }
 }
 
@@ -94,6 +94,22 @@ void Transaction::closeDataSets()
         dataSet->close();
 }
 
+// A transaction whose end failed is ended here all the same: rolled back where the server still can, and
+// its handle dropped in any case, so that the next start works. The error goes on.
+void Transaction::abandonAfterFailure()
+{
+    ITransaction *transaction = d->transaction;
+    d->transaction = nullptr;
+    if (!transaction)
+        return;
+    fb::Status status;
+    try {
+        transaction->rollback(&status); // releases the interface on success
+    } catch (const FbException &) {
+        transaction->release();
+    }
+}
+
 void Transaction::commit()
 {
     if (!active())
@@ -104,7 +120,8 @@ void Transaction::commit()
         d->transaction->commit(&status); // releases the interface on success
         d->transaction = nullptr;
     } catch (const FbException &error) {
-        fb::raise(error);
+        abandonAfterFailure();
+        fb::raise(error, {}, d->database);
     }
 }
 
@@ -115,10 +132,12 @@ void Transaction::rollback()
     closeDataSets();
     fb::Status status;
     try {
-        d->transaction->rollback(&status);
+        d->transaction->rollback(&status); // releases the interface on success
         d->transaction = nullptr;
     } catch (const FbException &error) {
-        fb::raise(error);
+        d->transaction->release();
+        d->transaction = nullptr;
+        fb::raise(error, {}, d->database);
     }
 }
 
@@ -130,7 +149,7 @@ void Transaction::commitRetaining()
     try {
         d->transaction->commitRetaining(&status);
     } catch (const FbException &error) {
-        fb::raise(error);
+        fb::raise(error, {}, d->database);
     }
 }
 
@@ -142,7 +161,7 @@ void Transaction::rollbackRetaining()
     try {
         d->transaction->rollbackRetaining(&status);
     } catch (const FbException &error) {
-        fb::raise(error);
+        fb::raise(error, {}, d->database);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A transaction on one database. It starts when its first dataset opens or its first statement runs.
-// Commit and rollback close its datasets; the retaining forms keep them open. A transaction still running
+// Commit and rollback close its datasets; the retaining forms keep them open. A commit or rollback that fails
+// still ends the transaction (what the server has not committed is rolled back). A transaction still running
 // when it is destroyed ends with a commit.
 
 #include "tallyxdb_export.h"
@@ -46,6 +47,7 @@ private:
     void addDataSet(DataSet *dataSet);
     void removeDataSet(DataSet *dataSet);
     void closeDataSets();
+    void abandonAfterFailure();
 
     std::unique_ptr<Impl> d;
 };
