@@ -12,14 +12,6 @@ void notAvailable(const char *window)
 
 } // namespace
 
-void ShowToolbox()
-{
-    notAvailable("Tools");
-}
-void ShowRangeLayout()
-{
-    notAvailable("Range Layout");
-}
 void ShowCreatePrintouts()
 {
     notAvailable("Create Printouts");

@@ -3,7 +3,5 @@
 // signature its window will have; until then it says so in a plain message box. A window that arrives
 // replaces its entry here by its own unit.
 
-void ShowToolbox();
-void ShowRangeLayout();
 void ShowCreatePrintouts();
 void ShowPrintDialog();

@@ -19,6 +19,16 @@ ui::ImageList MainImageList()
                           image("print"), image("createprintouts"), image("editclasses")});
 }
 
+ui::ImageList ToolBoxImageList()
+{
+    ui::ImageList list = MainImageList();
+    while (list.count() < imgExport)
+        list.append(image("item"));
+    list.append(image("export"));
+    list.append(image("table"));
+    return list;
+}
+
 QIcon SideBarIcon(BarIcon icon)
 {
     switch (icon) {

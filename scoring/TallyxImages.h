@@ -26,6 +26,10 @@ enum MainImage {
 // The main window's image list, indices 0 to 11.
 ui::ImageList MainImageList();
 
+// The tool box's image list: the main window's pictures, then the export (13) and a table (14).
+enum ToolBoxImage { imgExport = 13, imgTable = 14 };
+ui::ImageList ToolBoxImageList();
+
 enum class BarIcon { Competition, Classes, Archers, Printouts, Help };
 
 // The header icon of a side bar.

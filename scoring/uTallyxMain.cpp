@@ -16,7 +16,9 @@
 #include "uArcherAdmin.h"
 #include "uClassSetup.h"
 #include "uCreateNewCompetition.h"
+#include "uRangeLayout.h"
 #include "uTallyxData.h"
+#include "uToolBox.h"
 
 #include <QAction>
 #include <QCloseEvent>

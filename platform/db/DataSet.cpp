@@ -13,6 +13,7 @@ DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
 DataSet::~DataSet()
 {
+    m_cursor.reset();
     if (m_registered)
         m_registered->removeDataSet(this);
     if (m_database)
@@ -92,12 +93,9 @@ void DataSet::open()
         throw DatabaseError(QStringLiteral("%1: the statement is empty").arg(objectName()));
     m_database->connect();
     Transaction &t = runningTransaction();
-    Statement::Result result = Statement::run(t, sql, {}, m_dialect);
-    m_columns = std::move(result.columns);
+    m_cursor = std::make_unique<Statement::Cursor>(t, sql, m_dialect);
+    m_columns = m_cursor->columns();
     m_all.clear();
-    m_all.reserve(result.rows.size());
-    for (auto &values : result.rows)
-        m_all.push_back(std::make_shared<Row>(Row{m_nextBookmark++, std::move(values)}));
     if (m_registered != &t) {
         if (m_registered)
             m_registered->removeDataSet(this);
@@ -112,6 +110,7 @@ void DataSet::open()
 
 void DataSet::close()
 {
+    m_cursor.reset();
     if (!active())
         return;
     m_buffer.clear();
@@ -129,20 +128,72 @@ void DataSet::applyFilter()
 {
     m_rows.clear();
     for (const RowPtr &row : m_all) {
-        if (!m_filtered || !m_filter) {
+        if (passesFilter(*row))
             m_rows.push_back(row);
-            continue;
-        }
-        // The filter reads the row through the fields, as the current row.
-        m_rows.push_back(row);
-        m_current = int(m_rows.size()) - 1;
-        if (!m_filter(*this))
-            m_rows.pop_back();
     }
+    ensureRows(1);
     m_current = 0;
     m_bof = true;
     m_eof = m_rows.empty();
     emit currentChanged(currentRow());
+}
+
+bool DataSet::passesFilter(const Row &row) const
+{
+    if (!m_filtered || !m_filter)
+        return true;
+    // The filter reads the row through the fields, as the current row.
+    struct Probe
+    {
+        const Row *&probe;
+        ~Probe() { probe = nullptr; }
+    } probe{m_probe};
+    m_probe = &row;
+    return m_filter(const_cast<DataSet &>(*this));
+}
+
+bool DataSet::fetchRow() const
+{
+    if (!m_cursor)
+        return false;
+    QVector<QVariant> values;
+    if (!m_cursor->fetch(values)) {
+        m_cursor.reset();
+        return false;
+    }
+    auto row = std::make_shared<Row>(Row{m_nextBookmark++, std::move(values)});
+    m_all.push_back(row);
+    if (passesFilter(*row))
+        m_rows.push_back(row);
+    return true;
+}
+
+bool DataSet::ensureRows(int count) const
+{
+    while (int(m_rows.size()) < count) {
+        if (!fetchRow())
+            return false;
+    }
+    return true;
+}
+
+void DataSet::fetchAll() const
+{
+    while (fetchRow()) {
+    }
+}
+
+int DataSet::recordCount() const
+{
+    fetchAll();
+    return int(m_rows.size());
+}
+
+void DataSet::abandon()
+{
+    if (m_cursor)
+        m_cursor->abandon();
+    close();
 }
 
 void DataSet::setFilter(RowFilter filter)
@@ -188,7 +239,7 @@ void DataSet::next()
 {
     checkActive();
     checkBrowseMode();
-    if (m_current + 1 < recordCount()) {
+    if (ensureRows(m_current + 2)) {
         setCurrent(m_current + 1);
         m_bof = false;
         m_eof = false;
@@ -223,7 +274,7 @@ void DataSet::moveTo(int row)
 {
     checkActive();
     checkBrowseMode();
-    if (row < 0 || row >= recordCount())
+    if (row < 0 || !ensureRows(row + 1))
         return;
     setCurrent(row);
     m_bof = m_eof = false;
@@ -258,6 +309,8 @@ QVariant DataSet::currentValue(int index) const
 {
     if (index < 0 || index >= fieldCount())
         return {};
+    if (m_probe)
+        return m_probe->values.value(index);
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return m_buffer.value(index);
     if (m_rows.empty())
@@ -267,7 +320,7 @@ QVariant DataSet::currentValue(int index) const
 
 QVariant DataSet::rowValue(int row, int column) const
 {
-    if (row < 0 || row >= recordCount())
+    if (row < 0 || !ensureRows(row + 1))
         return {};
     if (row == m_current && m_state == DataSetState::Edit)
         return m_buffer.value(column);
@@ -326,7 +379,7 @@ bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOpt
             return text.startsWith(key, cs);
         return text.compare(key, cs) == 0;
     };
-    for (int row = 0; row < recordCount(); ++row) {
+    for (int row = 0; ensureRows(row + 1); ++row) {
         bool all = true;
         for (int k = 0; k < indexes.size() && all; ++k)
             all = matches(m_rows[size_t(row)]->values.value(indexes[k]), wanted[k]);
@@ -365,6 +418,8 @@ void DataSet::beginNew(bool atEnd)
     checkBrowseMode();
     if (insertSql().isEmpty())
         throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset.").arg(objectName()));
+    // A select that still runs could meet the new row again: the rest is fetched first.
+    fetchAll();
     m_insertAt = atEnd || m_rows.empty() ? recordCount() : m_current;
     m_buffer = QVector<QVariant>(fieldCount());
     m_old = m_buffer;
@@ -408,6 +463,7 @@ void DataSet::post()
         throw DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     if (beforePost)
         beforePost(*this);
+    fetchAll();
     const bool inserting = m_state == DataSetState::Insert;
     Statement::run(runningTransaction(), inserting ? insertSql() : modifySql(),
                    [this](const QString &name) { return parameter(name); }, m_dialect);
@@ -470,6 +526,7 @@ void DataSet::deleteRecord()
         throw DatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
     if (deleteSql().isEmpty())
         throw DatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset.").arg(objectName()));
+    fetchAll();
     const RowPtr row = m_rows[size_t(m_current)];
     m_old = row->values;
     m_buffer = row->values;

@@ -1,7 +1,8 @@
 #pragma once
-// A buffered dataset: the rows of a select statement held in memory, one current row, and edits that reach
-// the database through the dataset's modify, insert and delete statements. Moving to another row posts a
-// changed row first, as does locating; an unchanged new row is dropped instead.
+// A buffered dataset: the rows of a select statement, fetched as the cursor needs them and then held in memory,
+// one current row, and edits that reach the database through the dataset's modify, insert and delete
+// statements. Moving to another row posts a changed row first, as does locating; an unchanged new row is
+// dropped instead. The select stays open on the server until its last row is fetched or the dataset closes.
 
 #include "Field.h"
 #include "tallyxdb_export.h"
@@ -18,6 +19,9 @@ namespace db {
 
 class Database;
 class Transaction;
+namespace Statement {
+class Cursor;
+}
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -55,8 +59,9 @@ public:
     void last();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    int recordCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
+    // Fetches every remaining row.
+    int recordCount() const;
+    bool isEmpty() const { return !ensureRows(1); }
     // The current row, from 0; -1 when there is none.
     int currentRow() const { return m_rows.empty() ? -1 : m_current; }
     void moveTo(int row);
@@ -171,13 +176,22 @@ private:
     void applyFilter();
     void setCurrent(int row);
     Transaction &runningTransaction();
+    // Fetching: one more row from the open select, until `count` rows pass the filter, or all of them.
+    bool fetchRow() const;
+    bool ensureRows(int count) const;
+    void fetchAll() const;
+    bool passesFilter(const Row &row) const;
+    // Closes after the connection was lost, without asking the server.
+    void abandon();
 
     QPointer<Database> m_database;
     QPointer<Transaction> m_transaction;
     DataSetState m_state = DataSetState::Inactive;
     std::vector<ColumnInfo> m_columns;
-    std::vector<RowPtr> m_all;  // every fetched row
-    std::vector<RowPtr> m_rows; // the rows the filter lets through
+    mutable std::unique_ptr<Statement::Cursor> m_cursor; // open while rows remain to be fetched
+    mutable std::vector<RowPtr> m_all;                   // every fetched row
+    mutable std::vector<RowPtr> m_rows;                  // the rows the filter lets through
+    mutable const Row *m_probe = nullptr;                // the row the filter reads
     int m_current = 0;
     bool m_bof = true;
     bool m_eof = true;
@@ -185,7 +199,7 @@ private:
     QVector<QVariant> m_buffer; // the row being edited or inserted
     QVector<QVariant> m_old;    // its values when it was read
     int m_insertAt = 0;
-    Bookmark m_nextBookmark = 1;
+    mutable Bookmark m_nextBookmark = 1;
     QString m_generatorField;
     QString m_generator;
     RowFilter m_filter;

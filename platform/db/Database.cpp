@@ -23,7 +23,7 @@ IUtil *util()
     return instance;
 }
 
-void raise(const FbException &error, const QString &statement)
+void raise(const FbException &error, const QString &statement, Database *database)
 {
     char buffer[2048];
     util()->formatStatus(buffer, sizeof buffer, error.getStatus());
@@ -43,14 +43,21 @@ void raise(const FbException &error, const QString &statement)
         case isc_deadlock:
         case isc_lock_conflict:
         case isc_update_conflict:
+        case isc_lock_timeout:
             throw LockConflictError(message, code, statement);
         case isc_network_error:
         case isc_net_connect_err:
         case isc_net_read_err:
         case isc_net_write_err:
+        case isc_net_server_shutdown:
         case isc_conn_lost:
         case isc_lost_db_connection:
         case isc_unavailable:
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_shutinprog:
+            if (database)
+                database->impl()->dropLostConnection();
             throw ConnectionError(message, code, statement);
         default:
             break;
@@ -61,11 +68,14 @@ void raise(const FbException &error, const QString &statement)
 
 QByteArray toLatin1Checked(const QString &text, const QString &what)
 {
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF)
-            throw EncodingError(QStringLiteral("%1 holds the character \"%2\", which the database's character set "
-                                               "ISO 8859-1 cannot store.")
-                                    .arg(what, QString(c)));
+    // By code point, so that a character beyond the basic plane is named whole, not by half its pair.
+    for (const char32_t c : text.toUcs4()) {
+        if (c > 0xFF)
+            throw EncodingError(QStringLiteral("%1 holds the character U+%2 \"%3\", which the database's character "
+                                               "set ISO 8859-1 cannot store.")
+                                    .arg(what,
+                                         QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                                         QString::fromUcs4(&c, 1)));
     }
     return text.toLatin1();
 }
@@ -74,39 +84,77 @@ QByteArray toLatin1Checked(const QString &text, const QString &what)
 
 namespace db {
 
+namespace {
+constexpr int connectTimeoutSeconds = 10;
+}
+
 IStatement *Database::Impl::prepare(ITransaction *transaction, const QString &text, const QString &original,
                                     int dialect)
 {
-    auto found = statements.find({dialect, text});
-    if (found != statements.end())
-        return found->second;
+    const StatementKey key{dialect, text};
+    auto found = statements.find(key);
+    if (found != statements.end()) {
+        statementOrder.splice(statementOrder.begin(), statementOrder, found->second);
+        return found->second->second;
+    }
     const QByteArray bytes = fb::toLatin1Checked(text, QStringLiteral("The statement"));
     fb::Status status;
+    IStatement *statement = nullptr;
     try {
-        IStatement *statement =
-            attachment->prepare(&status, transaction, 0, bytes.constData(), unsigned(dialect),
-                                IStatement::PREPARE_PREFETCH_METADATA);
-        statements.emplace(std::make_pair(dialect, text), statement);
-        return statement;
+        statement = attachment->prepare(&status, transaction, 0, bytes.constData(), unsigned(dialect),
+                                        IStatement::PREPARE_PREFETCH_METADATA);
     } catch (const FbException &error) {
-        fb::raise(error, original);
+        fb::raise(error, original, owner);
     }
+    statementOrder.emplace_front(key, statement);
+    statements.emplace(key, statementOrder.begin());
+    while (statementOrder.size() > statementLimit) {
+        auto &[oldKey, old] = statementOrder.back();
+        try {
+            old->free(&status); // releases the interface on success
+        } catch (const FbException &) {
+            old->release();
+        }
+        statements.erase(oldKey);
+        statementOrder.pop_back();
+    }
+    return statement;
 }
 
-void Database::Impl::releaseStatements()
+void Database::Impl::releaseStatements(bool free)
 {
-    for (auto &[key, statement] : statements) {
+    for (auto &[key, statement] : statementOrder) {
         fb::Status status;
         try {
+            if (!free)
+                throw 0;
             statement->free(&status); // releases the interface on success
-        } catch (const FbException &) {
+        } catch (...) {
             statement->release();
         }
     }
+    statementOrder.clear();
     statements.clear();
 }
 
-Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+void Database::Impl::dropLostConnection()
+{
+    if (!attachment)
+        return;
+    for (DataSet *dataSet : std::as_const(dataSets))
+        dataSet->abandon();
+    releaseStatements(false);
+    for (Transaction *transaction : std::as_const(transactions)) {
+        if (auto *t = transaction->impl()->transaction) {
+            t->release();
+            transaction->impl()->transaction = nullptr;
+        }
+    }
+    attachment->release();
+    attachment = nullptr;
+}
+
+Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) { d->owner = this; }
 
 Database::~Database()
 {
@@ -151,7 +199,8 @@ void Database::connect()
 {
     if (connected())
         return;
-    const QByteArray name = fb::toLatin1Checked(d->name, QStringLiteral("The database name"));
+    // File names are UTF-8 on this system; the parameter block says so, or the client would send Latin-1.
+    const QByteArray name = d->name.toUtf8();
     const QByteArray user = d->user.toUtf8();
     const QByteArray password = d->password.toUtf8();
     fb::Status status;
@@ -163,6 +212,9 @@ void Database::connect()
         dpb->insertString(&status, isc_dpb_password, password.constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, "ISO8859_1");
         dpb->insertInt(&status, isc_dpb_sql_dialect, 1);
+        dpb->insertTag(&status, isc_dpb_utf8_filename);
+        // An unreachable server fails within seconds, not after the system's minutes of retries.
+        dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
         d->attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                  dpb->getBuffer(&status));
         dpb->dispose();
@@ -191,7 +243,7 @@ void Database::disconnect()
                 failure = std::current_exception();
         }
     }
-    d->releaseStatements();
+    d->releaseStatements(true);
     fb::Status status;
     try {
         d->attachment->detach(&status); // releases the interface on success

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <list>
 #include <map>
 
 namespace db::fb {
@@ -27,8 +28,10 @@ private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
-// Turns the client's error into ours: lock conflicts and lost connections get their own classes.
-[[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {});
+// Turns the client's error into ours: lock conflicts and lost connections get their own classes. A lost
+// connection of `database` is dropped first, so that its next use connects again.
+[[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {},
+                        Database *database = nullptr);
 
 // Latin-1 bytes of a text, refusing what ISO 8859-1 cannot hold; `what` names the text in the error.
 QByteArray toLatin1Checked(const QString &text, const QString &what);
@@ -39,6 +42,7 @@ namespace db {
 
 struct Database::Impl
 {
+    Database *owner = nullptr;
     QString name;
     QString user;
     QString password;
@@ -46,12 +50,19 @@ struct Database::Impl
     QPointer<Transaction> defaultTransaction;
     QList<Transaction *> transactions;
     QList<DataSet *> dataSets;
-    // Prepared statements by dialect and text, released at disconnect.
-    std::map<std::pair<int, QString>, Firebird::IStatement *> statements;
+    // Prepared statements by dialect and text, the most recently used first; beyond the limit the least
+    // recently used is freed on the server. All are freed at disconnect.
+    using StatementKey = std::pair<int, QString>;
+    static constexpr size_t statementLimit = 64;
+    std::list<std::pair<StatementKey, Firebird::IStatement *>> statementOrder;
+    std::map<StatementKey, decltype(statementOrder)::iterator> statements;
 
     Firebird::IStatement *prepare(Firebird::ITransaction *transaction, const QString &text, const QString &original,
                                   int dialect);
-    void releaseStatements();
+    void releaseStatements(bool free);
+    // After the server or the network dropped the connection: forgets the attachment, its transactions and
+    // statements without asking the server, and closes the datasets.
+    void dropLostConnection();
 };
 
 struct Transaction::Impl
@@ -59,6 +70,7 @@ struct Transaction::Impl
     QPointer<Database> database;
     Firebird::ITransaction *transaction = nullptr;
     QList<DataSet *> dataSets;
+    int lockTimeout = -1;
 };
 
 } // namespace db

@@ -5,6 +5,7 @@
 
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -28,6 +29,33 @@ struct Result
 // Statements are prepared in SQL dialect 1 unless a dialect is given; dialect 3 lets a statement name a
 // column whose name is a reserved word in double quotes ("CROSS").
 Result run(Transaction &transaction, const QString &sql, const ParameterSource &parameters = {}, int dialect = 1);
+
+// An open select whose rows are fetched one by one, on a statement of its own that is freed when the cursor
+// closes (so that any number of cursors and statements may run side by side). A hard end of its transaction
+// must close it first; the retaining forms keep it usable.
+class Cursor
+{
+public:
+    Cursor(Transaction &transaction, const QString &sql, int dialect);
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    const std::vector<ColumnInfo> &columns() const { return m_columns; }
+    // The next row; false at the end, when the cursor has closed itself.
+    bool fetch(Row &row);
+    bool finished() const { return m_finished; }
+    // Closes without asking the server, for a connection that is gone.
+    void abandon();
+
+private:
+    void close();
+
+    struct Handles;
+    std::unique_ptr<Handles> d;
+    std::vector<ColumnInfo> m_columns;
+    bool m_finished = false;
+};
 
 } // namespace Statement
 } // namespace db

@@ -55,13 +55,32 @@ void Transaction::start()
         throw DatabaseError(QStringLiteral("The transaction has no database."));
     d->database->connect();
     fb::Status status;
+    IXpbBuilder *tpb = nullptr;
     try {
-        // No parameters: the server's default isolation and lock behaviour apply.
-        d->transaction = d->database->impl()->attachment->startTransaction(&status, 0, nullptr);
+        // The server's default (concurrency, read-write), with the chosen way of waiting for locks.
+        tpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&status, isc_tpb_concurrency);
+        tpb->insertTag(&status, isc_tpb_write);
+        if (d->lockTimeout == 0) {
+            tpb->insertTag(&status, isc_tpb_nowait);
+        } else {
+            tpb->insertTag(&status, isc_tpb_wait);
+            if (d->lockTimeout > 0)
+                tpb->insertInt(&status, isc_tpb_lock_timeout, d->lockTimeout);
+        }
+        d->transaction = d->database->impl()->attachment->startTransaction(&status, tpb->getBufferLength(&status),
+                                                                           tpb->getBuffer(&status));
+        tpb->dispose();
     } catch (const FbException &error) {
-        fb::raise(error);
+        if (tpb)
+            tpb->dispose();
+        fb::raise(error, {}, d->database);
     }
 }
+
+void Transaction::setLockTimeout(int seconds) { d->lockTimeout = seconds < 0 ? -1 : seconds; }
+
+int Transaction::lockTimeout() const { return d->lockTimeout; }
 
 void Transaction::ensureStarted()
 {
@@ -75,6 +94,22 @@ void Transaction::closeDataSets()
         dataSet->close();
 }
 
+// A transaction whose end failed is ended here all the same: rolled back where the server still can, and
+// its handle dropped in any case, so that the next start works. The error goes on.
+void Transaction::abandonAfterFailure()
+{
+    ITransaction *transaction = d->transaction;
+    d->transaction = nullptr;
+    if (!transaction)
+        return;
+    fb::Status status;
+    try {
+        transaction->rollback(&status); // releases the interface on success
+    } catch (const FbException &) {
+        transaction->release();
+    }
+}
+
 void Transaction::commit()
 {
     if (!active())
@@ -85,7 +120,8 @@ void Transaction::commit()
         d->transaction->commit(&status); // releases the interface on success
         d->transaction = nullptr;
     } catch (const FbException &error) {
-        fb::raise(error);
+        abandonAfterFailure();
+        fb::raise(error, {}, d->database);
     }
 }
 
@@ -96,10 +132,12 @@ void Transaction::rollback()
     closeDataSets();
     fb::Status status;
     try {
-        d->transaction->rollback(&status);
+        d->transaction->rollback(&status); // releases the interface on success
         d->transaction = nullptr;
     } catch (const FbException &error) {
-        fb::raise(error);
+        d->transaction->release();
+        d->transaction = nullptr;
+        fb::raise(error, {}, d->database);
     }
 }
 
@@ -111,7 +149,7 @@ void Transaction::commitRetaining()
     try {
         d->transaction->commitRetaining(&status);
     } catch (const FbException &error) {
-        fb::raise(error);
+        fb::raise(error, {}, d->database);
     }
 }
 
@@ -123,7 +161,7 @@ void Transaction::rollbackRetaining()
     try {
         d->transaction->rollbackRetaining(&status);
     } catch (const FbException &error) {
-        fb::raise(error);
+        fb::raise(error, {}, d->database);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A transaction on one database. It starts when its first dataset opens or its first statement runs.
-// Commit and rollback close its datasets; the retaining forms keep them open. A transaction still running
+// Commit and rollback close its datasets; the retaining forms keep them open. A commit or rollback that fails
+// still ends the transaction (what the server has not committed is rolled back). A transaction still running
 // when it is destroyed ends with a commit.
 
 #include "tallyxdb_export.h"
@@ -33,6 +34,11 @@ public:
     // Starts the transaction unless it runs.
     void ensureStarted();
 
+    // How long a statement waits for a row another transaction holds: negative waits for ever (the default),
+    // 0 not at all, n > 0 that many seconds; then a LockConflictError. Takes effect at the next start.
+    void setLockTimeout(int seconds);
+    int lockTimeout() const;
+
     struct Impl;
     Impl *impl() const { return d.get(); }
 
@@ -41,6 +47,7 @@ private:
     void addDataSet(DataSet *dataSet);
     void removeDataSet(DataSet *dataSet);
     void closeDataSets();
+    void abandonAfterFailure();
 
     std::unique_ptr<Impl> d;
 };

@@ -171,7 +171,7 @@ bool DataGrid::postPending()
     db::DataSet *ds = dataSet();
     if (!ds || !ds->active()) return true;
     try {
-        ds->postOrCancel();
+        m_model->postCurrentRow();
         return true;
     } catch (...) {
         showCurrentError();

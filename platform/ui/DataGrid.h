@@ -78,6 +78,12 @@ public:
     bool setColumnItems(const QString &field, const QList<ComboItem> &items);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
+    // Off (the default): a row whose post the database refuses is cancelled. On: it stays in edit, with what
+    // was typed, and the grid stays on it, so the post can be tried again (after another user's lock is gone).
+    bool keepsRefusedRow() const { return m_keepRefused; }
+    void setKeepRefusedRow(bool keep) { m_keepRefused = keep; }
+    // Posts a changed row as the setting above says.
+    void postCurrentRow();
 
     // The row the dataset is on, as the view counts rows (the pending row while inserting); -1 when none.
     int currentViewRow() const;
@@ -96,7 +102,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Makes the view row the dataset's current row, posting the row left first. A refused post cancels that
-    // row and raises the error; the move is then still made.
+    // row and raises the error; the move is then still made. Keeping refused rows, the row stays in edit and
+    // the move is not made.
     void moveToViewRow(int viewRow);
 
 signals:
@@ -114,6 +121,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     QList<GridColumn> m_columns;
     bool m_readOnly = false;
+    bool m_keepRefused = false;
     int m_rows = 0;     // as the view was last told
     int m_pending = -1; // the pending row as the view was last told
 };
@@ -137,6 +145,8 @@ public:
     // A read-only grid shows and moves, and edits, appends, inserts and deletes nothing.
     bool isReadOnly() const { return m_model->isReadOnly(); }
     void setReadOnly(bool readOnly);
+    // See DataSetModel::setKeepRefusedRow.
+    void setKeepRefusedRow(bool keep) { m_model->setKeepRefusedRow(keep); }
     // Several rows can be selected (Ctrl toggles, Shift extends, a plain click selects one).
     bool isMultiSelect() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
     void setMultiSelect(bool multiSelect);

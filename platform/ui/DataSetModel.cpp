@@ -254,10 +254,25 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     });
 }
 
+void DataSetModel::postCurrentRow()
+{
+    if (!m_dataSet || !m_dataSet->active()) return;
+    if (m_keepRefused)
+        m_dataSet->checkBrowseMode();
+    else
+        m_dataSet->postOrCancel();
+}
+
 void DataSetModel::moveToViewRow(int viewRow)
 {
     if (!m_dataSet || !m_dataSet->active() || viewRow == m_dataSet->pendingRow()) return;
     const db::DataSet::Bookmark target = m_dataSet->bookmarkOf(m_dataSet->dataRowOf(viewRow));
+    if (m_keepRefused) {
+        // A refused row keeps the grid on it.
+        postCurrentRow();
+        if (target) m_dataSet->gotoBookmark(target);
+        return;
+    }
     std::exception_ptr refused;
     try {
         m_dataSet->postOrCancel();

@@ -379,8 +379,6 @@ private slots:
         // clang-format off
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Tools") << "acTools" << "Tools";
-        QTest::newRow("Range Layout") << "acRangeLayout" << "Range Layout";
         QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Create Printouts";
         QTest::newRow("Print") << "acPrint" << "Print";
         // clang-format on

@@ -1,0 +1,383 @@
+#include "MessageCapture.h"
+#include "ModalButton.h"
+#include "OpenCompetition.h"
+#include "StringGrid.h"
+#include "uRangeLayout.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+const QString RangeC2 = "update COMPETITION set RANGELASTLETTER = 'C', RANGENUMBERLANES = 2";
+
+// "label name" of every range row that holds an archer.
+QStringList onRange(const TfrmRangeLayout &dialog)
+{
+    QStringList rows;
+    for (int row = 1; row < dialog.sgRange->rows(); ++row) {
+        if (dialog.sgRange->object(1, row))
+            rows << dialog.sgRange->cell(0, row) + QLatin1Char(' ') + dialog.sgRange->cell(1, row);
+    }
+    return rows;
+}
+
+QStringList offRange(const TfrmRangeLayout &dialog)
+{
+    QStringList names;
+    for (int row = 1; row < dialog.sgArchers->rows(); ++row) {
+        if (TArcher *archer = dialog.sgArchers->object(0, row))
+            names << archer->Name;
+        else if (!dialog.sgArchers->cell(0, row).isEmpty())
+            names << "text without archer";
+    }
+    return names;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+int rowOf(const TStringGrid &grid, int column, const QString &name)
+{
+    for (int row = 1; row < grid.rows(); ++row) {
+        if (grid.object(column, row) && grid.object(column, row)->Name == name) return row;
+    }
+    return -1;
+}
+
+// The dialog as ShowRangeLayout fills it, without its modal loop.
+std::unique_ptr<TfrmRangeLayout> filledDialog()
+{
+    dmTallyx->EndCompetitionTransaction(true);
+    auto dialog = std::make_unique<TfrmRangeLayout>();
+    dialog->SetupRangeLayout();
+    dialog->FillRangeGrids();
+    return dialog;
+}
+
+// Runs ShowRangeLayout; `inside` runs in its modal loop and then closes it with `button`.
+void showRangeLayout(const std::function<void(TfrmRangeLayout &)> &inside, const char *button)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(frmRangeLayout && frmRangeLayout->isVisible());
+        inside(*frmRangeLayout);
+        ran = true;
+        frmRangeLayout->findChild<ui::ModalButton *>(QLatin1String(button))->click();
+    });
+    ShowRangeLayout();
+    QVERIFY(ran);
+    QVERIFY(!frmRangeLayout);
+}
+
+} // namespace
+
+class TestRangeLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Lanes that fit the range stay on it; every other lane, of whatever form, is cleared at opening and the
+    // archer waits in the archers grid. Cancel keeps the clearing.
+    void openingPlacesAndClears()
+    {
+        OpenCompetition c(
+            {RangeC2, countryRow(2, "Alpha"), archerRow(1, 2, "Ann", "1A"), archerRow(2, 1, "Bo", "1A"),
+             archerRow(3, 1, "Cy", "2B"), archerRow(4, 1, "Di", "3A"), archerRow(5, 1, "Ed", "1D"),
+             archerRow(6, 1, "Fi", "1a"), archerRow(7, 1, "Gu", "A1"), archerRow(8, 1, "Hu", "0A"),
+             archerRow(9, 1, "Ix", "1@"), archerRow(10, 1, "Jo", "12BB"), archerRow(11, 1, "Ko", QString()),
+             archerRow(12, 1, "Lu", "01B")});
+        MessageCapture messages;
+        showRangeLayout(
+            [](TfrmRangeLayout &dialog) {
+                QCOMPARE(dialog.edNoRange->text(), "2");
+                QCOMPARE(dialog.edRangeLetter->text(), "C");
+                QCOMPARE(dialog.sgRange->rows(), 7);
+                QCOMPARE(dialog.sgRange->cell(0, 6), "2C");
+                // The lower country number keeps the shared lane.
+                QCOMPARE(onRange(dialog), QStringList({"1A Bo", "1B Lu", "2B Cy"}));
+                const QStringList off = offRange(dialog);
+                QCOMPARE(off.value(0), "Ann"); // Alpha sorts first
+                QCOMPARE(sorted(off), QStringList({"Ann", "Di", "Ed", "Fi", "Gu", "Hu", "Ix", "Jo", "Ko"}));
+            },
+            "dxBtnCancel");
+        QVERIFY(messages.texts().isEmpty());
+        for (const char *name : {"Ann", "Di", "Ed", "Fi", "Gu", "Hu", "Ix", "Jo", "Ko"})
+            QCOMPARE(c.lane(QLatin1String(name)), QString());
+        QCOMPARE(c.lane("Bo"), "1A");
+        QCOMPARE(c.lane("Cy"), "2B");
+        QCOMPARE(c.lane("Lu"), "01B");
+    }
+
+    void noUsableRangeStored_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::newRow("never laid out") << "update COMPETITION set RANGELASTLETTER = null";
+        QTest::newRow("small letter") << "update COMPETITION set RANGELASTLETTER = 'c', RANGENUMBERLANES = 2";
+        QTest::newRow("not a letter") << "update COMPETITION set RANGELASTLETTER = '[', RANGENUMBERLANES = 2";
+        QTest::newRow("no lanes") << "update COMPETITION set RANGELASTLETTER = 'C', RANGENUMBERLANES = 0";
+    }
+    // Nothing is written; archers that have a lane show in neither grid.
+    void noUsableRangeStored()
+    {
+        QFETCH(QString, range);
+        OpenCompetition c({range, archerRow(1, 1, "Placed", "1A"), archerRow(2, 1, "Free", "")});
+        showRangeLayout(
+            [](TfrmRangeLayout &dialog) {
+                QCOMPARE(dialog.edNoRange->text(), QString());
+                QCOMPARE(dialog.edRangeLetter->text(), QString());
+                QCOMPARE(dialog.sgRange->rows(), 1);
+                QCOMPARE(offRange(dialog), QStringList{"Free"});
+            },
+            "dxBtnCancel");
+        QCOMPARE(c.lane("Placed"), "1A");
+    }
+
+    void createRangeQuestions()
+    {
+        OpenCompetition c({"update COMPETITION set RANGELASTLETTER = 'C', RANGENUMBERLANES = 3",
+                           archerRow(1, 1, "Q", "1A"), archerRow(2, 1, "R", "2B"), archerRow(3, 1, "S", "2C"),
+                           archerRow(4, 1, "P", "3B")});
+        auto dialog = filledDialog();
+        QCOMPARE(dialog->sgRange->rows(), 10);
+        MessageCapture messages;
+        const QString outside = "There are archers that are outside the new rangeside, do you want to "
+                                "continue?\rThe archers will be removed from the range";
+
+        // Fewer lanes, No: nothing moves.
+        dialog->edNoRange->setText("2");
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(messages.texts(), QStringList{outside});
+        QCOMPARE(dialog->sgRange->rows(), 10);
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2B R", "2C S", "3B P"}));
+
+        // Yes: lane 3 is emptied into the archers grid and cut off.
+        messages.messages.clear();
+        messages.answer(ui::Answer::Yes);
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(messages.texts(), QStringList{outside});
+        QCOMPARE(dialog->sgRange->rows(), 7);
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2B R", "2C S"}));
+        QCOMPARE(offRange(*dialog), QStringList{"P"});
+        QCOMPARE(dmTallyx->ArcherList->FindByID(4)->Lane, QString());
+
+        // More lanes: no question, everyone stays on his row.
+        messages.messages.clear();
+        dialog->edNoRange->setText("4");
+        dialog->dxBtnCreateRange->click();
+        QVERIFY(messages.texts().isEmpty());
+        QCOMPARE(dialog->sgRange->rows(), 13);
+        QCOMPARE(rowOf(*dialog->sgRange, 1, "R"), 5);
+
+        // Another letter: that question only; positions are placed anew by their labels.
+        dialog->edNoRange->setText("2");
+        dialog->edRangeLetter->setText("B");
+        messages.answer(ui::Answer::Yes);
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(messages.texts(), QStringList{"Changing the lane letters could remove some archers from the "
+                                               "range\rDo you want to continue?"});
+        QCOMPARE(dialog->sgRange->rows(), 5);
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2B R"}));
+        QCOMPARE(rowOf(*dialog->sgRange, 1, "R"), 4);
+        QCOMPARE(sorted(offRange(*dialog)), QStringList({"P", "S"}));
+        QCOMPARE(dmTallyx->ArcherList->FindByID(3)->Lane, QString());
+        QCOMPARE(dialog->builtRange(), (RangeSize{2, QLatin1Char('B')}));
+    }
+
+    // Create Range and OK refuse unusable edits with a message; the range stays as it was.
+    void unusableEditsRefused_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("empty number") << ""
+                                      << "C";
+        QTest::newRow("no lanes") << "0"
+                                  << "C";
+        QTest::newRow("empty letter") << "2"
+                                      << "";
+    }
+    void unusableEditsRefused()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, letter);
+        OpenCompetition c({RangeC2, archerRow(1, 1, "Q", "2B")});
+        auto dialog = filledDialog();
+        dialog->show();
+        MessageCapture messages;
+        dialog->edNoRange->setText(number);
+        dialog->edRangeLetter->setText(letter);
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(messages.messages[0].kind, ui::MessageKind::Warning);
+        QCOMPARE(dialog->sgRange->rows(), 7);
+        QCOMPARE(onRange(*dialog), QStringList{"2B Q"});
+        dialog->dxBtnOK->click();
+        QCOMPARE(messages.texts().size(), 2);
+        QVERIFY(dialog->isVisible());
+        dmTallyx->EndCompetitionTransaction(true);
+        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
+        QCOMPARE(c.lane("Q"), "2B");
+    }
+
+    // A size typed but not built is not stored: it would clear the lanes on the range shown at the next
+    // opening.
+    void okRefusesUnbuiltRange()
+    {
+        OpenCompetition c({archerRow(1, 1, "Q", "")});
+        auto dialog = filledDialog();
+        dialog->show();
+        MessageCapture messages;
+        dialog->edNoRange->setText("2");
+        dialog->edRangeLetter->setText("B");
+        dialog->dxBtnOK->click();
+        QCOMPARE(messages.texts(), QStringList{"Click \"Create Range\" to build the range first."});
+        QVERIFY(dialog->isVisible());
+        dialog->dxBtnCreateRange->click();
+        dialog->edNoRange->setText("3");
+        dialog->dxBtnOK->click();
+        QCOMPARE(messages.texts().value(1), "The lane number and letter differ from the range shown (2 B).\r"
+                                            "Click \"Create Range\" to build the new range first.");
+        QVERIFY(dialog->isVisible());
+        dmTallyx->EndCompetitionTransaction(true);
+        QVERIFY(c.value("select RANGENUMBERLANES from COMPETITION").isNull());
+    }
+
+    void letterAndNumberEditsTakeOnlyTheirCharacters()
+    {
+        OpenCompetition c({});
+        auto dialog = filledDialog();
+        dialog->show();
+        QTest::keyClicks(dialog->edRangeLetter, "1%' ");
+        QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+        QApplication::sendEvent(dialog->edRangeLetter, &accented);
+        QCOMPARE(dialog->edRangeLetter->text(), QString());
+        QTest::keyClicks(dialog->edRangeLetter, "b");
+        QCOMPARE(dialog->edRangeLetter->text(), "B");
+        dialog->edRangeLetter->clear();
+        QGuiApplication::clipboard()->setText("7");
+        dialog->edRangeLetter->paste();
+        QCOMPARE(dialog->edRangeLetter->text(), QString());
+        QGuiApplication::clipboard()->setText("d");
+        dialog->edRangeLetter->paste();
+        QCOMPARE(dialog->edRangeLetter->text(), "D");
+        QTest::keyClicks(dialog->edNoRange, "1a-2.34");
+        QCOMPARE(dialog->edNoRange->text(), "123");
+    }
+
+    // The drop rules, called as the drag and drop calls them.
+    void dropRules()
+    {
+        OpenCompetition c(
+            {RangeC2, archerRow(1, 1, "Q", "1A"), archerRow(2, 1, "R", ""), archerRow(3, 1, "T", "")});
+        auto dialog = filledDialog();
+        TStringGrid *range = dialog->sgRange;
+        TStringGrid *archers = dialog->sgArchers;
+        const int r = rowOf(*archers, 0, "R");
+
+        QVERIFY(!dialog->sgRangeDragOver(archers, 1, 1)); // taken
+        QVERIFY(dialog->sgRangeDragOver(archers, 1, 2));
+        QVERIFY(dialog->sgRangeDragOver(range, 1, 2));
+        QVERIFY(!dialog->sgRangeDragOver(archers, 0, 2));
+        QVERIFY(!dialog->sgRangeDragOver(archers, 2, 2));
+        QVERIFY(!dialog->sgRangeDragOver(archers, 1, 0));
+        QVERIFY(!dialog->sgRangeDragOver(dialog.get(), 1, 2));
+        QVERIFY(!dialog->sgArchersDragOver(archers, 0, 3));
+        QVERIFY(dialog->sgArchersDragOver(range, 0, 3));
+        QVERIFY(!dialog->sgArchersDragOver(range, 0, r));
+        QVERIFY(!dialog->sgArchersDragOver(range, 1, 3));
+        // An empty row cannot be dragged; nor can a press with another button start one.
+        dialog->sgArchersMouseDown(Qt::LeftButton, 0, 3);
+        QVERIFY(!archers->canBeginDrag());
+        dialog->sgRangeMouseDown(Qt::LeftButton, 1, 2);
+        QVERIFY(!range->canBeginDrag());
+        dialog->sgArchersMouseDown(Qt::LeftButton, 0, r);
+        dialog->sgRangeMouseDown(Qt::RightButton, 1, 2);
+        QCOMPARE(dialog->dragRow(), r);
+        QVERIFY(archers->canBeginDrag());
+
+        // Archers grid onto 2B.
+        dialog->sgRangeDragDrop(archers, 1, 5);
+        dialog->sgArchersEndDrag(range);
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2B R"}));
+        QCOMPARE(range->cell(8, 5), QString());
+        QCOMPARE(range->cell(6, 5), "M");
+        QCOMPARE(dmTallyx->ArcherList->FindByID(2)->Lane, "2B");
+        QVERIFY(archers->cellEmpty(0, r));
+
+        // Within the range: the old row empties.
+        dialog->sgRangeMouseDown(Qt::LeftButton, 1, 5);
+        dialog->sgRangeDragDrop(range, 1, 6);
+        dialog->sgRangeEndDrag(range);
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2C R"}));
+        QCOMPARE(dmTallyx->ArcherList->FindByID(2)->Lane, "2C");
+
+        // A refused drag changes nothing.
+        dialog->sgRangeMouseDown(Qt::LeftButton, 1, 6);
+        dialog->sgRangeEndDrag(nullptr);
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2C R"}));
+
+        // Back to the archers grid, then Sort closes the gap.
+        dialog->sgArchersDragDrop(range, 0, archers->rows() - 1);
+        dialog->sgRangeEndDrag(archers);
+        QCOMPARE(onRange(*dialog), QStringList{"1A Q"});
+        QCOMPARE(dmTallyx->ArcherList->FindByID(2)->Lane, QString());
+        dialog->dxBtnReSortClick();
+        QCOMPARE(sorted(offRange(*dialog)), QStringList({"R", "T"}));
+        QVERIFY(archers->object(0, 1) && archers->object(0, 2));
+
+        // T onto 2A, then OK writes the range and every lane.
+        dialog->sgArchersMouseDown(Qt::LeftButton, 0, rowOf(*archers, 0, "T"));
+        dialog->sgRangeDragDrop(archers, 1, 4);
+        dialog->sgArchersEndDrag(range);
+        dialog->dxBtnOK->click();
+        dmTallyx->EndCompetitionTransaction(true);
+        QCOMPARE(c.value("select RANGELASTLETTER from COMPETITION").toString(), "C");
+        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
+        QCOMPARE(c.lane("T"), "2A");
+        QCOMPARE(c.value("select LANENO || LANELETTER from ARCHER where NAME = 'T'").toString(), "2A");
+        QCOMPARE(c.lane("R"), QString());
+        QCOMPARE(c.lane("Q"), "1A");
+    }
+
+    void cancelWritesNothing()
+    {
+        OpenCompetition c({RangeC2, archerRow(1, 1, "Q", "1A")});
+        showRangeLayout(
+            [](TfrmRangeLayout &dialog) {
+                dialog.sgRangeMouseDown(Qt::LeftButton, 1, 1);
+                dialog.sgRangeDragDrop(dialog.sgRange, 1, 6);
+                dialog.sgRangeEndDrag(dialog.sgRange);
+                dialog.edNoRange->setText("5");
+                dialog.dxBtnCreateRange->click();
+            },
+            "dxBtnCancel");
+        QCOMPARE(c.lane("Q"), "1A");
+        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
+    }
+
+    void evenLanesPainted()
+    {
+        OpenCompetition c({RangeC2, archerRow(1, 1, "Q", "2B")});
+        auto dialog = filledDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QImage image = dialog->sgRange->viewport()->grab().toImage();
+        auto colourAt = [&](int column, int row) {
+            const QRect cell = dialog->sgRange->cellRect(column, row);
+            return image.pixelColor(cell.right() - 2, cell.bottom() - 2);
+        };
+        const QColor lightBlue(173, 231, 248);
+        for (int row : {4, 5, 6}) {
+            QCOMPARE(colourAt(0, row), lightBlue);
+            QCOMPARE(colourAt(3, row), lightBlue);
+        }
+        for (int row : {1, 2, 3})
+            QVERIFY(colourAt(3, row) != lightBlue);
+    }
+};
+
+QTEST_MAIN(TestRangeLayout)
+#include "tst_rangelayout.moc"

@@ -1,0 +1,40 @@
+#pragma once
+// A table browser: a plain editable grid on one table of the competition database, in a transaction of its
+// own beside the data module's. Rows posted in it are committed when the browser is freed.
+
+#include "Table.h"
+#include "Transaction.h"
+
+#include <QWidget>
+
+namespace ui {
+class DataGrid;
+}
+
+// How long a browser waits for a row that another transaction holds before the post is refused.
+constexpr int BrowserLockTimeout = 3;
+
+class TfrmTableBrowser : public QWidget
+{
+    Q_OBJECT
+public:
+    // A window of its own, freed after it closes or with its owner.
+    explicit TfrmTableBrowser(QWidget *owner = nullptr);
+    ~TfrmTableBrowser() override;
+
+    QWidget *Panel1;
+    QWidget *Panel3;
+    ui::DataGrid *wwdbgTable;
+    // Declared before the table, so that the table is closed (a row in edit dropped) before the
+    // transaction ends with a commit.
+    db::Transaction IBTransTableBrowser;
+    db::Table IBTable1;
+
+    // Binds the browser to a table and opens it.
+    void SetTable(const QString &TableName);
+    // Frees the browser once its close has finished.
+    void FormClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};

@@ -1,0 +1,36 @@
+#include "ConnectionCut.h"
+
+#include "Query.h"
+#include "SqlStatement.h"
+#include "TallyxSettings.h"
+#include "Transaction.h"
+
+qint64 attachmentId(db::Database &database)
+{
+    db::Transaction reader(&database);
+    db::Query query;
+    query.setDatabase(&database);
+    query.setTransaction(&reader);
+    query.setSql({QStringLiteral("select current_connection from RDB$DATABASE")});
+    query.open();
+    const qint64 id = query.field(0).value().toLongLong();
+    reader.commit();
+    return id;
+}
+
+void cutConnection(db::Database &database)
+{
+    const qint64 id = attachmentId(database);
+    db::Database admin;
+    admin.setDatabaseName(database.databaseName());
+    admin.setUserName(TallyxSettings::databaseUser());
+    admin.setPassword(TallyxSettings::databasePassword());
+    db::Transaction transaction(&admin);
+    db::SqlStatement cut;
+    cut.setDatabase(&admin);
+    cut.setTransaction(&transaction);
+    cut.setSql({QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id)});
+    cut.execQuery();
+    transaction.commit();
+    admin.disconnect();
+}
