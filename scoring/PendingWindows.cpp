@@ -25,14 +25,6 @@ void ShowRangeLayout()
 {
     notAvailable("Range Layout");
 }
-void ShowCreatePrintouts()
-{
-    notAvailable("Create Printouts");
-}
-void ShowPrintDialog()
-{
-    notAvailable("Print");
-}
 
 bool ShowClassSetup()
 {

@@ -6,8 +6,6 @@
 void ShowToolbox();
 void ShowAdministration();
 void ShowRangeLayout();
-void ShowCreatePrintouts();
-void ShowPrintDialog();
 
 // The class setup's result (true: closed with OK). Without the window nothing was shown, so it ends the
 // caller's handler silently (ui::Abort) and the caller ends no transaction.

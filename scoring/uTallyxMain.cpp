@@ -14,6 +14,8 @@
 #include "UAbout.h"
 #include "WindowStyle.h"
 #include "uCreateNewCompetition.h"
+#include "uCreatePrints.h"
+#include "uPrintForm.h"
 #include "uTallyxData.h"
 
 #include <QAction>

@@ -382,8 +382,6 @@ private slots:
         QTest::newRow("Tools") << "acTools" << "Tools";
         QTest::newRow("Administration") << "acAdministration" << "Administration";
         QTest::newRow("Range Layout") << "acRangeLayout" << "Range Layout";
-        QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Create Printouts";
-        QTest::newRow("Print") << "acPrint" << "Print";
         QTest::newRow("Edit Classes") << "acEditClasses" << "Edit Classes";
         // clang-format on
     }
