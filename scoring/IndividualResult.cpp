@@ -11,20 +11,28 @@
 
 namespace {
 
-// The statistics of every selected archer's arrows, one row per archer and round. POINTS is read through a
-// derived table that renames its columns, since dialect 1 cannot name the column CROSS; the X flag counts as
-// the data layer reads it (first letter T, t, Y or y).
-QString statisticsSql(const QString &filter)
+// The statistics of the arrows, one row per archer and round: of the archers given, or of every archer.
+// POINTS is read through a derived table that renames its columns, since dialect 1 cannot name the column
+// CROSS. The X flag counts as the data layer reads it (first letter T, t, Y or y); the usual T and F are
+// tested first.
+QString statisticsSql(const QList<qint32> &archerIDs)
 {
+    QString where;
+    if (!archerIDs.isEmpty()) {
+        QStringList numbers;
+        for (qint32 id : archerIDs)
+            numbers << QString::number(id);
+        where = QStringLiteral("WHERE P.PARCHER IN (%1) ").arg(numbers.join(QLatin1Char(',')));
+    }
     return QStringLiteral(
                "SELECT P.PARCHER, P.ROUNDNO, SUM(P.POINT), SUM(CASE WHEN P.POINT > 0 THEN 1 ELSE 0 END), "
                "SUM(CASE WHEN P.POINT = 10 THEN 1 ELSE 0 END), "
-               "SUM(CASE WHEN SUBSTRING(P.XFLAG FROM 1 FOR 1) IN ('T', 't', 'Y', 'y') THEN 1 ELSE 0 END), "
+               "SUM(CASE WHEN P.XFLAG = 'F' THEN 0 WHEN P.XFLAG = 'T' THEN 1 "
+               "WHEN SUBSTRING(P.XFLAG FROM 1 FOR 1) IN ('T', 't', 'Y', 'y') THEN 1 ELSE 0 END), "
                "SUM(CASE WHEN P.POINT = 9 THEN 1 ELSE 0 END) "
                "FROM (SELECT * FROM POINTS) P (PARCHER, ROUNDNO, ARROWNO, POINT, XFLAG, EMPTYSCORE) "
-               "JOIN (SELECT ARCHERID AS AID FROM ARCHER%1) A ON A.AID = P.PARCHER "
-               "GROUP BY P.PARCHER, P.ROUNDNO")
-        .arg(filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
+               "%1GROUP BY P.PARCHER, P.ROUNDNO")
+        .arg(where);
 }
 
 // Every archer the filter selects, read from the result-list query without arrows.
@@ -73,18 +81,19 @@ std::optional<QString> ResultListFilter(db::Query &lists, const QString &listNam
     return lists.fieldByName(QStringLiteral("LISTFILTER")).asString();
 }
 
-std::vector<RankedArcher> QueryArcherStatistics(TdmTallyx &dm, const QString &filter)
+std::vector<RankedArcher> QueryArcherStatistics(TdmTallyx &dm, const QString &filter, int lookedUpArchers)
 {
     std::vector<RankedArcher> archers = readArchers(dm, filter, false);
     QHash<qint32, TArcher *> byID;
     for (const RankedArcher &ranked : archers)
         byID.insert(ranked.archer->ID, ranked.archer.get());
+    if (byID.isEmpty()) return archers;
 
     db::Transaction transaction(&dm.IBDBCompetition);
     db::Query statistics;
     statistics.setDatabase(&dm.IBDBCompetition);
     statistics.setTransaction(&transaction);
-    statistics.setSql({statisticsSql(filter)});
+    statistics.setSql({statisticsSql(byID.size() <= lookedUpArchers ? byID.keys() : QList<qint32>())});
     statistics.open();
     for (statistics.first(); !statistics.eof(); statistics.next()) {
         TArcher *archer = byID.value(statistics.field(0).asInteger());

@@ -31,8 +31,11 @@ struct RankedArcher
 
 // The archers that `filter` selects (every archer when empty), read with their statistics and round sums
 // through one aggregate query over their arrows. Only the statistics the lists use are filled: TotalPoints,
-// Hits, Tens, Crosses, Nines and RoundPoints.
-std::vector<RankedArcher> QueryArcherStatistics(TdmTallyx &dm, const QString &filter);
+// Hits, Tens, Crosses, Nines and RoundPoints. Up to `lookedUpArchers` archers are looked up through the key
+// of POINTS; for more, one pass over every arrow is faster, and arrows of archers not on the list are passed
+// over.
+std::vector<RankedArcher> QueryArcherStatistics(TdmTallyx &dm, const QString &filter,
+                                                int lookedUpArchers = 100);
 // The same archers read one by one with all their arrows, the slow way; kept to check the query against.
 std::vector<RankedArcher> ReadArcherStatistics(TdmTallyx &dm, const QString &filter);
 

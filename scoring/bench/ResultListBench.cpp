@@ -28,18 +28,25 @@ QStringList seed()
     for (int country = 1; country <= 40; ++country)
         sql << QStringLiteral("insert into COUNTRY (COUNTRYNUMBER, NAME) values (%1, 'Country %1')")
                    .arg(country);
-    // 4 rounds of 36 arrows; values 0 to 10 spread so that some archers tie.
+    // 4 rounds of 36 arrows; values 5 to 10 spread so that some archers tie.
     sql << QStringLiteral(
-               "EXECUTE BLOCK AS DECLARE a INTEGER = 1; DECLARE r INTEGER; DECLARE n INTEGER; BEGIN "
-               "WHILE (a <= %1) DO BEGIN "
                "INSERT INTO ARCHER (ARCHERID, COUNTRYNUMBER, NAME, LANE, ENABLETEAM, LANENO, LANELETTER) "
-               "VALUES (a, MOD(a, 40) + 1, 'Archer ' || a, (MOD(a, 250) + 1) || 'A', 'T', MOD(a, 250) + 1, "
-               "'A'); "
-               "r = 1; WHILE (r <= 4) DO BEGIN n = 1; WHILE (n <= 36) DO BEGIN "
-               "INSERT INTO POINTS VALUES (a, r, n, 5 + MOD(a * 7 + r * 13 + n * 31, 6), "
-               "IIF(MOD(a + n, 5) = 0, 'T', 'F'), 'F'); "
-               "n = n + 1; END r = r + 1; END a = a + 1; END END")
+               "WITH RECURSIVE N AS (SELECT CAST(1 AS INTEGER) AS I FROM RDB$DATABASE UNION ALL SELECT "
+               "CAST(I + 1 AS INTEGER) FROM N "
+               "WHERE I < %1) "
+               "SELECT I, MOD(I, 40) + 1, 'Archer ' || CAST(I AS VARCHAR(5)), CAST(CAST(MOD(I, 250) + 1 AS "
+               "INTEGER) AS "
+               "VARCHAR(4)) || 'A', 'T', MOD(I, 250) + 1, "
+               "'A' FROM N")
                .arg(Archers);
+    sql << QStringLiteral("INSERT INTO POINTS "
+                          "WITH RECURSIVE R AS (SELECT CAST(1 AS INTEGER) AS I FROM RDB$DATABASE UNION ALL "
+                          "SELECT CAST(I + 1 AS INTEGER) FROM R "
+                          "WHERE I < 4), "
+                          "W AS (SELECT CAST(1 AS INTEGER) AS I FROM RDB$DATABASE UNION ALL SELECT CAST(I + "
+                          "1 AS INTEGER) FROM W WHERE I < 36) "
+                          "SELECT A.ARCHERID, R.I, W.I, 5 + MOD(A.ARCHERID * 7 + R.I * 13 + W.I * 31, 6), "
+                          "IIF(MOD(A.ARCHERID + W.I, 5) = 0, 'T', 'F'), 'F' FROM ARCHER A, R, W");
     return sql;
 }
 
@@ -62,13 +69,15 @@ void lowerBound(TdmTallyx &dm)
     db::Query query;
     query.setDatabase(&dm.IBDBCompetition);
     query.setTransaction(&transaction);
+    // The arrows summed per archer first, then joined to the archers: the fastest form of this query tried.
     query.setSql({QStringLiteral(
-        "SELECT A.ARCHERID, A.NAME, SUM(P.POINT), SUM(CASE WHEN P.POINT > 0 THEN 1 ELSE 0 END), "
-        "SUM(CASE WHEN P.POINT = 10 THEN 1 ELSE 0 END), SUM(CASE WHEN P.XFLAG = 'T' THEN 1 ELSE 0 END), "
-        "SUM(CASE WHEN P.POINT = 9 THEN 1 ELSE 0 END) "
-        "FROM ARCHER A JOIN (SELECT * FROM POINTS) P (PARCHER, ROUNDNO, ARROWNO, POINT, XFLAG, EMPTYSCORE) "
-        "ON P.PARCHER = A.ARCHERID GROUP BY A.ARCHERID, A.NAME "
-        "ORDER BY 3 DESC, 4 DESC, 5 DESC, 6 DESC, 7 DESC")});
+        "SELECT A.ARCHERID, A.NAME, S.T, S.H, S.TE, S.X, S.N FROM ARCHER A JOIN ("
+        "SELECT P.PARCHER, SUM(P.POINT) T, SUM(CASE WHEN P.POINT > 0 THEN 1 ELSE 0 END) H, "
+        "SUM(CASE WHEN P.POINT = 10 THEN 1 ELSE 0 END) TE, SUM(CASE WHEN P.XFLAG = 'T' THEN 1 ELSE 0 END) X, "
+        "SUM(CASE WHEN P.POINT = 9 THEN 1 ELSE 0 END) N "
+        "FROM (SELECT * FROM POINTS) P (PARCHER, ROUNDNO, ARROWNO, POINT, XFLAG, EMPTYSCORE) GROUP BY "
+        "P.PARCHER"
+        ") S ON S.PARCHER = A.ARCHERID ORDER BY 3 DESC, 4 DESC, 5 DESC, 6 DESC, 7 DESC")});
     query.open();
     for (query.first(); !query.eof(); query.next())
         (void)query.field(2).asInteger();
