@@ -10,6 +10,7 @@
 #include "Query.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
+#include "TallyxImages.h"
 #include "TeamResult.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
@@ -35,8 +36,10 @@ constexpr QColor StripBackground{172, 210, 232};
 template <typename Widget> Widget *onStrip(Widget *widget)
 {
     widget->setAutoFillBackground(true);
+    widget->setContentsMargins(4, 0, 4, 0);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, StripBackground);
+    palette.setColor(QPalette::Button, StripBackground); // the background role of check boxes
     palette.setColor(QPalette::WindowText, StripText);
     widget->setPalette(palette);
     return widget;
@@ -108,27 +111,32 @@ TfrmPrint::TfrmPrint(QWidget *parent) : QDialog(parent)
     ui::applyWindowStyle(this);
     resize(456, 328);
 
-    const auto action = [this](const char *name, const char *text, void (TfrmPrint::*handler)()) {
-        auto *result = new QAction(QLatin1String(text), this);
+    const ui::ImageList images = MainImageList();
+    const auto action = [this, &images](const char *name, const char *text, int image,
+                                        void (TfrmPrint::*handler)()) {
+        auto *result = new QAction(images.icon(image), QLatin1String(text), this);
         result->setObjectName(QLatin1String(name));
         connect(result, &QAction::triggered, this, ui::guarded([this, handler] { (this->*handler)(); }));
         return result;
     };
-    acIndividualResultList =
-        action("acIndividualResultList", "Individual Result List", &TfrmPrint::acIndividualResultListExecute);
-    acTeamResultList = action("acTeamResultList", "Team Result List", &TfrmPrint::acTeamResultListExecute);
-    acLists = action("acLists", "Lists", &TfrmPrint::acListsExecute);
-    Labels = action("Labels", "Labels", &TfrmPrint::LabelsExecute);
+    acIndividualResultList = action("acIndividualResultList", "Individual Result List", imgPoints,
+                                    &TfrmPrint::acIndividualResultListExecute);
+    acTeamResultList = action("acTeamResultList", "Team Result List", imgAdministration,
+                              &TfrmPrint::acTeamResultListExecute);
+    acLists = action("acLists", "Lists", imgRangeLayout, &TfrmPrint::acListsExecute);
+    Labels = action("Labels", "Labels", imgPrint, &TfrmPrint::LabelsExecute);
 
     sbxBars = new ui::SideBarContainer(this);
     sbxBars->setFixedWidth(185);
     sbxBars->setFrameShape(QFrame::NoFrame);
     xpbPrintResultLists = sbxBars->addBar(new ui::SideBar(QStringLiteral("Result Lists")));
     xpbPrintResultLists->setObjectName(QStringLiteral("xpbPrintResultLists"));
+    xpbPrintResultLists->setIcon(SideBarIcon(BarIcon::Printouts));
     xpbPrintResultLists->addActionItem(acIndividualResultList);
     xpbPrintResultLists->addActionItem(acTeamResultList);
     xpbPrintOtherLists = sbxBars->addBar(new ui::SideBar(QStringLiteral("Other Printouts")));
     xpbPrintOtherLists->setObjectName(QStringLiteral("xpbPrintOtherLists"));
+    xpbPrintOtherLists->setIcon(SideBarIcon(BarIcon::Printouts));
     xpbPrintOtherLists->addActionItem(acLists);
     xpbPrintOtherLists->addActionItem(Labels);
 
