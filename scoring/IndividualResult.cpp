@@ -197,24 +197,20 @@ void WriteResultRows(HtmlOutput &out, const TArcherList &list, const QList<qint3
 void WriteIndividualSection(HtmlOutput &out, const QString &listName, const TArcherList &list)
 {
     out.line("<B><FONT SIZE=4><P>Result list for %s</P></B></FONT>", listName);
-    WriteTableStart(out);
-    out.line(QStringLiteral("<tr>"));
-    WriteHeaderCell(out, 4, QStringLiteral("No."));
-    WriteHeaderCell(out, 5, QStringLiteral("Lane"));
-    WriteHeaderCell(out, 35, QStringLiteral("Name"));
-    WriteHeaderCell(out, 19, QStringLiteral("Country"));
     const QList<qint32> rounds = RoundColumns(list);
+    QList<HeaderCell> header{{4, QStringLiteral("No.")},
+                             {5, QStringLiteral("Lane")},
+                             {35, QStringLiteral("Name")},
+                             {19, QStringLiteral("Country")}};
     for (qint32 round : rounds)
-        WriteHeaderCell(out, 4, QStringLiteral("Round %1").arg(round));
-    WriteHeaderCell(out, 4, QStringLiteral("Total"));
-    WriteHeaderCell(out, 4, QStringLiteral("Hits"));
-    WriteHeaderCell(out, 4, QStringLiteral("Tens"));
-    WriteHeaderCell(out, 4, QStringLiteral("Nines"));
-    out.line(QStringLiteral("</tr>"));
+        header.append({4, QStringLiteral("Round %1").arg(round)});
+    header += {{4, QStringLiteral("Total")},
+               {4, QStringLiteral("Hits")},
+               {4, QStringLiteral("Tens")},
+               {4, QStringLiteral("Nines")}};
+    WriteTableHead(out, header);
     WriteResultRows(out, list, rounds);
-    out.line(QStringLiteral("</table>"));
-    for (int i = 0; i < 3; ++i)
-        out.line(QStringLiteral("<br>"));
+    WriteResultTableEnd(out);
 }
 
 void WriteIndividualResultsHtml(HtmlOutput &out, TdmTallyx &dm, const PageHead &head,

@@ -34,15 +34,10 @@ void writeArcherRow(HtmlOutput &out, TdmTallyx &dm, db::DataSet &rows, bool with
 
 void writeHeader(HtmlOutput &out, bool withCountry)
 {
-    WriteTableStart(out);
-    out.line(QStringLiteral("<tr>"));
-    WriteHeaderCell(out, 7, QStringLiteral("Lane"));
-    WriteHeaderCell(out, 41, QStringLiteral("Name"));
-    if (withCountry) WriteHeaderCell(out, 25, QStringLiteral("Country"));
-    WriteHeaderCell(out, 9, QStringLiteral("Bow"));
-    WriteHeaderCell(out, 9, QStringLiteral("Age"));
-    WriteHeaderCell(out, 9, QStringLiteral("Class"));
-    out.line(QStringLiteral("</tr>"));
+    QList<HeaderCell> cells{{7, QStringLiteral("Lane")}, {41, QStringLiteral("Name")}};
+    if (withCountry) cells.append({25, QStringLiteral("Country")});
+    cells += {{9, QStringLiteral("Bow")}, {9, QStringLiteral("Age")}, {9, QStringLiteral("Class")}};
+    WriteTableHead(out, cells);
 }
 
 QChar firstChar(const QString &value)

@@ -129,16 +129,23 @@ void WritePageFoot(HtmlOutput &out)
                             "target=\"_blank\">www.example.org </a>"));
 }
 
-void WriteTableStart(HtmlOutput &out)
+void WriteTableHead(HtmlOutput &out, const QList<HeaderCell> &cells)
 {
     out.line(QStringLiteral("<table cellspacing=\"\" cellpadding =\"3\" width=\"100%\" border = \"2\">"));
+    out.line(QStringLiteral("<tr>"));
+    for (const HeaderCell &cell : cells)
+        out.line(
+            QStringLiteral("<th bgcolor=\"#02a7ca\" background=\"\" bordercolor=\"\" WIDTH=\"%1%\">%2</th>")
+                .arg(cell.widthPercent)
+                .arg(cell.caption));
+    out.line(QStringLiteral("</tr>"));
 }
 
-void WriteHeaderCell(HtmlOutput &out, int widthPercent, const QString &caption)
+void WriteResultTableEnd(HtmlOutput &out)
 {
-    out.line(QStringLiteral("<th bgcolor=\"#02a7ca\" background=\"\" bordercolor=\"\" WIDTH=\"%1%\">%2</th>")
-                 .arg(widthPercent)
-                 .arg(caption));
+    out.line(QStringLiteral("</table>"));
+    for (int i = 0; i < 3; ++i)
+        out.line(QStringLiteral("<br>"));
 }
 
 void WriteHtmlFile(const QString &fileName, const std::function<void(HtmlOutput &)> &write)

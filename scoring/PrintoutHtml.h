@@ -3,6 +3,7 @@
 // printout shares, the tables' opening line, and text from the database escaped. Files are written whole or
 // not at all.
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -51,9 +52,16 @@ QString DatesText(double startDate, double finishedDate);
 // and the tournament holder.
 void WritePageHead(HtmlOutput &out, const QString &title, const PageHead &head, bool longDates);
 void WritePageFoot(HtmlOutput &out);
-void WriteTableStart(HtmlOutput &out);
-// A header cell of the width in per cent.
-void WriteHeaderCell(HtmlOutput &out, int widthPercent, const QString &caption);
+// A header cell: its width in per cent and its caption.
+struct HeaderCell
+{
+    int widthPercent;
+    QString caption;
+};
+// The table's opening line and its header row.
+void WriteTableHead(HtmlOutput &out, const QList<HeaderCell> &cells);
+// The end of a result table and the three breaks after it.
+void WriteResultTableEnd(HtmlOutput &out);
 
 // Creates the file, lets `write` fill it and commits it: the file appears complete, or an Exception says
 // why it could not be written (with its name) and any earlier file of that name is kept.

@@ -128,16 +128,10 @@ void WriteTeamRows(HtmlOutput &out, const TCountryList &teams)
 void WriteTeamSection(HtmlOutput &out, const QString &listName, const TCountryList &teams)
 {
     out.line("<B><FONT SIZE=4><P> Team result list for %s</P></B></FONT>", listName);
-    WriteTableStart(out);
-    out.line(QStringLiteral("<tr>"));
-    WriteHeaderCell(out, 5, QStringLiteral("No."));
-    WriteHeaderCell(out, 70, QStringLiteral("Team"));
-    WriteHeaderCell(out, 25, QStringLiteral("Points"));
-    out.line(QStringLiteral("</tr>"));
+    WriteTableHead(
+        out, {{5, QStringLiteral("No.")}, {70, QStringLiteral("Team")}, {25, QStringLiteral("Points")}});
     WriteTeamRows(out, teams);
-    out.line(QStringLiteral("</table>"));
-    for (int i = 0; i < 3; ++i)
-        out.line(QStringLiteral("<br>"));
+    WriteResultTableEnd(out);
 }
 
 void WriteTeamResultsHtml(HtmlOutput &out, TdmTallyx &dm, const PageHead &head, const QStringList &listNames,
