@@ -273,18 +273,30 @@ private slots:
         QVERIFY(file.readLine().startsWith("<BIG><BIG><BIG><BIG>Range Layout</BIG>"));
     }
 
-    void failedEndingReleasesTheManager()
+    void failedEndingReleasesTheDialogs_data()
     {
+        QTest::addColumn<bool>("printDialog");
+        QTest::newRow("manager") << false;
+        QTest::newRow("printout dialog") << true;
+    }
+
+    void failedEndingReleasesTheDialogs()
+    {
+        QFETCH(bool, printDialog);
         MessageCapture messages;
         then([&] {
-            const auto guard = closeLeftOpen(frmCreatePrints);
-            // The connection is lost while the manager is open.
+            const auto managerGuard = closeLeftOpen(frmCreatePrints);
+            const auto printGuard = closeLeftOpen(frmPrint);
+            // The connection is lost while the dialog is open.
             fixture->side.run(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
                                              "CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0"));
-            click(frmCreatePrints->dxBtnOK);
+            click(printDialog ? frmPrint->dxBtnClose : frmCreatePrints->dxBtnOK);
         });
-        QVERIFY_THROWS_EXCEPTION(std::exception, ShowCreatePrintouts());
-        QVERIFY(!frmCreatePrints);
+        if (printDialog)
+            QVERIFY_THROWS_EXCEPTION(std::exception, ShowPrintDialog());
+        else
+            QVERIFY_THROWS_EXCEPTION(std::exception, ShowCreatePrintouts());
+        QVERIFY(!frmCreatePrints && !frmPrint);
         // The lost connection is dropped here, so that the fixture's own disconnect has nothing left to end.
         try {
             fixture->dm.IBDBCompetition.disconnect();
