@@ -247,13 +247,15 @@ private slots:
             QVERIFY(QFile::exists(dir.filePath(QStringLiteral("list5.htm"))));
 
             // A file that cannot be written is reported with its name; the dialog stays open.
-            SetFileDialogRunner([](QFileDialog &fileDialog) {
-                fileDialog.selectFile(QStringLiteral("/proc/results.htm"));
+            // (Its folder is a file.)
+            const QString unwritable = dir.filePath(QStringLiteral("list1.htm/results.htm"));
+            SetFileDialogRunner([&](QFileDialog &fileDialog) {
+                fileDialog.selectFile(unwritable);
                 return true;
             });
             click(dialog->dxBtnPrint);
             QCOMPARE(messages.messages.size(), 1);
-            QVERIFY(messages.texts().first().contains(QStringLiteral("/proc/results.htm")));
+            QVERIFY(messages.texts().first().contains(unwritable));
             QVERIFY(dialog->isVisible());
 
             chooseSideBarItem(dialog, QStringLiteral("Labels"));
