@@ -55,9 +55,9 @@ std::vector<TeamCountry> CountriesByName(TdmTallyx &dm)
 
 QString TeamFilter(const QString &listFilter)
 {
-    // A stored filter always ends with ")", so the condition can follow it directly.
+    // In parentheses, so that the condition holds whatever the stored filter's own operators.
     return listFilter.isEmpty() ? QStringLiteral("ENABLETEAM = 'T'")
-                                : listFilter + QStringLiteral(" AND ENABLETEAM = 'T'");
+                                : QLatin1Char('(') + listFilter + QStringLiteral(") AND ENABLETEAM = 'T'");
 }
 
 void FormCountryTeams(const TeamCountry &country, const std::vector<const TArcher *> &ranked,
