@@ -5,7 +5,6 @@
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
-#include "PendingWindows.h"
 #include "PointModule.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
@@ -17,6 +16,8 @@
 #include "uClassSetup.h"
 #include "uCreateNewCompetition.h"
 #include "uRangeLayout.h"
+#include "uCreatePrints.h"
+#include "uPrintForm.h"
 #include "uTallyxData.h"
 #include "uToolBox.h"
 

@@ -374,37 +374,6 @@ private slots:
         QCOMPARE(dm->property("fixtureCalls").toInt(), 1);
     }
 
-    void windowsNotInThisVersionSaySo_data()
-    {
-        // clang-format off
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("Create Printouts") << "acCreatePrintouts" << "Create Printouts";
-        QTest::newRow("Print") << "acPrint" << "Print";
-        // clang-format on
-    }
-
-    void windowsNotInThisVersionSaySo()
-    {
-        QFETCH(QString, action);
-        QFETCH(QString, title);
-        MessageCapture messages;
-        const CompetitionOnDisk competition =
-            makeCompetition(*folder, base, QStringLiteral("Pending"), QStringLiteral("Target"), 1);
-        open(competition.fileName);
-        // Work not yet committed must survive: no class setup ran, so no transaction is ended.
-        addCountry(QStringLiteral("Norway"));
-        const int countries = dm->IBQryCountry.recordCount();
-
-        window->findChild<QAction *>(action)->trigger();
-        QCOMPARE(
-            messages.texts(),
-            QStringList{
-                QStringLiteral("The window \"%1\" is not available in this version of Tallyx.").arg(title)});
-        QCOMPARE(dm->IBQryCountry.recordCount(), countries);
-        QVERIFY(dm->IBTransCompetition.active());
-    }
-
     void closingWithoutACompetition()
     {
         MessageCapture messages;

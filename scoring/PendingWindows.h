@@ -1,7 +1,0 @@
-#pragma once
-// The windows the main window opens that this version does not have yet. Each entry point has the name and
-// signature its window will have; until then it says so in a plain message box. A window that arrives
-// replaces its entry here by its own unit.
-
-void ShowCreatePrintouts();
-void ShowPrintDialog();
