@@ -186,9 +186,12 @@ void TForm1::VisReklamer()
     if (AdIndex >= list->count()) AdIndex = 0;
     Billede->setCenter(true);
     AdFileName = list->item(AdIndex)->text();
-    if (!Billede->LoadFromFile(AdFileName)) {
+    QString setupFault;
+    if (!Billede->LoadFromFile(AdFileName, &setupFault)) {
+        // A picture that only this computer cannot show says why, or every metafile would vanish unexplained.
+        const QString why = setupFault.isEmpty() ? QString() : setupFault + QLatin1Char('\r');
         ShowMessageBox(this, TMessageKind::Warning,
-                       uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') +
+                       uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') + why +
                            uHorlanStrings::AddWillBeRemoved);
         delete list->takeItem(AdIndex);
     }
