@@ -1,5 +1,7 @@
 #include "TemplateCopy.h"
 
+#include "ServerAccess.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,6 +62,17 @@ bool copyBytes(int from, int to)
     }
 }
 
+bool giveToServer(int fd, const QString &folder)
+{
+    const std::optional<ServerAccess::Account> server = ServerAccess::serverAccount();
+    if (!server) return true;
+    const std::optional<gid_t> group =
+        ServerAccess::groupForNewDatabase(folder, *server, ServerAccess::currentAccount());
+    struct stat info;
+    if (!group || ::fstat(fd, &info) != 0 || info.st_gid == *group) return true;
+    return ::fchown(fd, uid_t(-1), *group) == 0;
+}
+
 } // namespace
 
 void CopyTemplateDatabase(const QString &source, const QString &target)
@@ -83,10 +96,12 @@ void CopyTemplateDatabase(const QString &source, const QString &target)
     Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
         fail(errno);
-    // The server reaches the file through the group; nobody else may.
+    // The server reaches the file through its group; nobody else may. The group is the one the folder gives
+    // (a set-group-ID folder's), or the server's when that one would keep it out and the user may give it;
+    // the template's own group plays no part.
     const bool written = copyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0 &&
                          ::fchmod(out.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) == 0 &&
-                         ::fchown(out.get(), uid_t(-1), sourceInfo.st_gid) == 0 && out.close() &&
+                         giveToServer(out.get(), targetInfo.absolutePath()) && out.close() &&
                          ::rename(temporary.constData(), QFile::encodeName(target).constData()) == 0;
     if (!written) {
         const int error = errno;
