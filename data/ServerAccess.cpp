@@ -146,10 +146,12 @@ QString problem(const QString &databaseFile, Use use, const Account &server, con
         const QString current = path.isEmpty() ? QStringLiteral("/") : path;
         const std::optional<struct stat> info = statOf(current);
         if (!info || !S_ISDIR(info->st_mode))
-            return QStringLiteral("The folder \"%1\" does not exist.").arg(current);
+            return use == Use::Open ? QString()
+                                    : QStringLiteral("The folder \"%1\" does not exist.").arg(current);
         if (!mayEnter(*info, server))
             return intro +
-                   QStringLiteral("it may not enter the folder \"%1\" (%2).\r").arg(current, describe(*info)) +
+                   QStringLiteral("it may not enter the folder \"%1\" (%2).\r")
+                       .arg(current, describe(*info)) +
                    elsewhere(folder);
         if (!part.isEmpty()) path += QLatin1Char('/') + part;
     }
@@ -158,9 +160,10 @@ QString problem(const QString &databaseFile, Use use, const Account &server, con
     if (use == Use::Open) {
         const std::optional<struct stat> existing = statOf(file.absoluteFilePath());
         if (existing && !allows(*existing, server, S_IRUSR, S_IWUSR, 0))
-            return intro + QStringLiteral("it may not read and write it (%1).\rGive it to the group firebird: "
-                                          "chgrp firebird \"%2\"; chmod 660 \"%2\"")
-                               .arg(describe(*existing), file.absoluteFilePath());
+            return intro +
+                   QStringLiteral("it may not read and write it (%1).\rGive it to the group firebird: "
+                                  "chgrp firebird \"%2\"; chmod 660 \"%2\"")
+                       .arg(describe(*existing), file.absoluteFilePath());
         return {};
     }
     // A new file is written beside its name and renamed into place: the folder must let the user write, and

@@ -41,7 +41,7 @@ TALLYXDATA_EXPORT std::optional<gid_t> groupForNewDatabase(const QString &folder
 enum class Use
 {
     Create, // `user` makes the file anew (replacing one that is there) and the server then opens it
-    Open,   // the server opens the file as it is (a missing file is no concern of this check)
+    Open,   // the server opens the file as it is (a missing file or folder is no concern of this check)
 };
 
 // Empty when the server can reach `databaseFile` for `use`; otherwise one message for the user: what stands

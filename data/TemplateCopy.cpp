@@ -20,8 +20,7 @@ public:
     explicit Descriptor(int fd = -1) : m_fd(fd) {}
     ~Descriptor()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) ::close(m_fd);
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
@@ -43,18 +42,15 @@ bool copyBytes(int from, int to)
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
+        if (got == 0) return true;
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(to, buffer + done, size_t(got - done));
             if (put < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 return false;
             }
             done += put;
@@ -82,20 +78,16 @@ void CopyTemplateDatabase(const QString &source, const QString &target)
                                      .arg(source, target, QString::fromLocal8Bit(std::strerror(error))));
     };
     Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        fail(errno);
+    if (in.get() < 0) fail(errno);
     struct stat sourceInfo;
-    if (::fstat(in.get(), &sourceInfo) != 0)
-        fail(errno);
-    if (!S_ISREG(sourceInfo.st_mode))
-        fail(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
+    if (::fstat(in.get(), &sourceInfo) != 0) fail(errno);
+    if (!S_ISREG(sourceInfo.st_mode)) fail(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
 
     const QFileInfo targetInfo(target);
     QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
                                              targetInfo.fileName() + QStringLiteral(".XXXXXX"));
     Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.get() < 0)
-        fail(errno);
+    if (out.get() < 0) fail(errno);
     // The server reaches the file through its group; nobody else may. The group is the one the folder gives
     // (a set-group-ID folder's), or the server's when that one would keep it out and the user may give it;
     // the template's own group plays no part.

@@ -7,12 +7,14 @@
 #include "ModalButton.h"
 #include "PendingWindows.h"
 #include "PointModule.h"
+#include "ServerAccess.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
 #include "TallyxImages.h"
 #include "TallyxSettings.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
+#include "ZintString.h"
 #include "uCreateNewCompetition.h"
 #include "uTallyxData.h"
 
@@ -220,7 +222,17 @@ void TfrmMainTallyx::acNewExecute()
 void TfrmMainTallyx::acOpenExecute()
 {
     const QString fileName = RunFileDialog(*odOpenContest);
-    if (!fileName.isEmpty()) LoadCompetition(fileName);
+    if (fileName.isEmpty()) return;
+    // A database on this computer that its server cannot reach gets a plain message, not a connection error.
+    const CompetitionLocation location = ReadCompetitionFile(fileName);
+    if (!location.server.isEmpty() && location.server == LocalComputerName()) {
+        const QString problem = ServerAccess::problem(location.competition, ServerAccess::Use::Open);
+        if (!problem.isEmpty()) {
+            ui::showMessage(problem, ui::MessageKind::Warning);
+            return;
+        }
+    }
+    LoadCompetition(fileName);
 }
 
 void TfrmMainTallyx::acPointsExecute()

@@ -70,12 +70,12 @@ private slots:
         QVERIFY(root->isValid());
         QCOMPARE(::chmod(QFile::encodeName(root->path()).constData(), 0711), 0);
         const Node nodes[] = {
-            {"shared/", 02770, true},       // what the set-up makes: setgid, group firebird
-            {"open/", 0777, false},         // anyone writes, new files get the user's group
-            {"home/", 0700, false},         // a Debian home: the server cannot enter
-            {"home/cups/", 0777, false},    //
-            {"closed/", 02750, true},       // the server's group, but not writable by the group
-            {"shared/ok.fdb", 0660, true},  // a database the server reads and writes
+            {"shared/", 02770, true},         // what the set-up makes: setgid, group firebird
+            {"open/", 0777, false},           // anyone writes, new files get the user's group
+            {"home/", 0700, false},           // a Debian home: the server cannot enter
+            {"home/cups/", 0777, false},      //
+            {"closed/", 02750, true},         // the server's group, but not writable by the group
+            {"shared/ok.fdb", 0660, true},    // a database the server reads and writes
             {"shared/root.fdb", 0644, false}, // root:root 0644, as a plain install leaves the template
         };
         for (const Node &node : nodes)
@@ -95,18 +95,21 @@ private slots:
         QTest::newRow("that folder, user outside the group")
             << "shared/new.fdb" << create << false << "You may not create files in the folder";
         QTest::newRow("plain folder, user outside the group")
-            << "open/new.fdb" << create << false << "a new file in \"" + at("open") + "\" gets the group 4242";
+            << "open/new.fdb" << create << false
+            << "a new file in \"" + at("open") + "\" gets the group 4242";
         QTest::newRow("plain folder, user in the group") << "open/new.fdb" << create << true << "";
         QTest::newRow("folder below a home the server cannot enter")
             << "home/cups/new.fdb" << create << true << "it may not enter the folder \"" + at("home") + "\"";
         QTest::newRow("folder the group may not write")
             << "closed/new.fdb" << create << true << "You may not create files in the folder";
-        QTest::newRow("no such folder") << "missing/new.fdb" << create << true
-                                        << "The folder \"" + at("missing") + "\" does not exist.";
+        QTest::newRow("no such folder")
+            << "missing/new.fdb" << create << true << "The folder \"" + at("missing") + "\" does not exist.";
         QTest::newRow("open a database of the server's group") << "shared/ok.fdb" << open << false << "";
         QTest::newRow("open a root-only database")
-            << "shared/root.fdb" << open << false << "it may not read and write it (owner root, group root, mode 0644)";
+            << "shared/root.fdb" << open << false
+            << "it may not read and write it (owner root, group root, mode 0644)";
         QTest::newRow("open below a closed home") << "home/cups/x.fdb" << open << true << "may not enter";
+        QTest::newRow("open in no such folder") << "missing/x.fdb" << open << true << "";
     }
     void problems()
     {
@@ -114,14 +117,16 @@ private slots:
         QFETCH(int, use);
         QFETCH(bool, isMember);
         QFETCH(QString, expected);
-        const QString message = ServerAccess::problem(at(file), Use(use), *server, isMember ? member : outsider);
+        const QString message =
+            ServerAccess::problem(at(file), Use(use), *server, isMember ? member : outsider);
         if (expected.isEmpty())
             QVERIFY2(message.isEmpty(), qPrintable(message));
         else
             QVERIFY2(message.contains(expected), qPrintable(message));
         // Every refusal says what to do.
         if (!message.isEmpty() && !message.contains("does not exist"))
-            QVERIFY2(message.contains("/var/lib/tallyx") || message.contains("chgrp firebird"), qPrintable(message));
+            QVERIFY2(message.contains("/var/lib/tallyx") || message.contains("chgrp firebird"),
+                     qPrintable(message));
     }
 
     void groupOfNewDatabase()
