@@ -43,6 +43,7 @@ TForm1::TForm1(std::unique_ptr<THorlanSound> sound, QWidget *parent)
 
     Billede = new TPictureBox(this);
     SekunderTilbage = new QLabel(QStringLiteral("20"), this);
+    SekunderTilbage->setTextFormat(Qt::PlainText); // also the language file's judge text
     QFont digits(QStringLiteral("Arial Narrow"));
     digits.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")});
     digits.setBold(true);
