@@ -42,3 +42,8 @@ QPixmap AboutPicture(const QSize &box)
     renderer.render(&painter);
     return picture;
 }
+
+QIcon TallyxIcon()
+{
+    return image("tallyx");
+}

@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 #include "ModalButton.h"
 #include "PendingWindows.h"
+#include "PlainText.h"
 #include "PointModule.h"
 #include "ServerAccess.h"
 #include "SideBar.h"
@@ -62,7 +63,8 @@ TfrmMainTallyx::TfrmMainTallyx(QWidget *parent) : QWidget(parent), TypesFolder(P
     dxBtnExit->setFixedSize(75, 25);
     dxBtnExit->setOnClick([this] { dxBtnExitClick(); });
 
-    pnlStatus = new QLabel(this);
+    // Cut at the window's width: a long competition name must not widen the window.
+    pnlStatus = new ui::ElidedLabel(this);
     pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
     pnlStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -170,7 +172,7 @@ void TfrmMainTallyx::FormCreate()
     Contest = std::make_unique<TContest>();
     const QString caption = QStringLiteral("Tallyx Pro - ") + TallyxSettings::tournamentHolder();
     setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    ui::setApplicationTitle(caption);
 }
 
 void TfrmMainTallyx::LoadCompetition(const QString &FileName)
