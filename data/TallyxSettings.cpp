@@ -1,43 +1,178 @@
 #include "TallyxSettings.h"
 
+#include "Exception.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <optional>
 
 namespace TallyxSettings {
 namespace {
 
-const QString userKey = QStringLiteral("database/user");
-const QString passwordKey = QStringLiteral("database/password");
-const QString holderKey = QStringLiteral("tournament/holder");
+// Our own reading of the INI text, as people edit it by hand: "key = value" takes everything after the first
+// "=" (commas, "=", quotes inside and ";" included) less the blanks at its ends. A value in double quotes, as
+// we write one with blanks at its ends and as QSettings wrote the file before, is unquoted with its backslash
+// escapes. So every value written reads back exactly.
+
+struct Key
+{
+    const char *section;
+    const char *name;
+    const char *fallback;
+};
+const Key User{"database", "user", "SYSDBA"};
+const Key Password{"database", "password", "masterkey"};
+const Key Holder{"tournament", "holder", ""};
+
+bool isSection(const QString &line, QString *name = nullptr)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(QLatin1Char('[')) || !trimmed.endsWith(QLatin1Char(']'))) return false;
+    if (name) *name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+    return true;
+}
+
+// The key of a "key=value" line and where its value starts.
+std::optional<std::pair<QString, qsizetype>> keyOf(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+        return std::nullopt;
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0) return std::nullopt;
+    return std::make_pair(line.left(equals).trimmed(), equals + 1);
+}
+
+QString unquoted(const QString &raw)
+{
+    const QString trimmed = raw.trimmed();
+    if (trimmed.size() < 2 || !trimmed.startsWith(QLatin1Char('"')) || !trimmed.endsWith(QLatin1Char('"')))
+        return trimmed;
+    QString value;
+    for (qsizetype i = 1; i < trimmed.size() - 1; ++i) {
+        QChar c = trimmed.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < trimmed.size() - 1) {
+            c = trimmed.at(++i);
+            if (c == QLatin1Char('n'))
+                c = QLatin1Char('\n');
+            else if (c == QLatin1Char('r'))
+                c = QLatin1Char('\r');
+            else if (c == QLatin1Char('t'))
+                c = QLatin1Char('\t');
+        }
+        value += c;
+    }
+    return value;
+}
+
+// The value as a line holds it: as it stands unless reading would change it.
+QString quotedIfNeeded(const QString &value)
+{
+    const bool plain = value == value.trimmed() && !value.startsWith(QLatin1Char('"')) &&
+                       !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'));
+    if (plain) return value;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            quoted += QLatin1Char('\\') + c;
+        else if (c == QLatin1Char('\n'))
+            quoted += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            quoted += QStringLiteral("\\r");
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+void writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text) != text.size() || !file.commit())
+        throw Exception(
+            QStringLiteral("Cannot write the settings file \"%1\": %2").arg(path, file.errorString()));
+}
+
+std::optional<QString> find(const QStringList &lines, const Key &key, qsizetype *at = nullptr)
+{
+    QString section;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isSection(lines.at(i), &section)) continue;
+        if (section != QLatin1String(key.section)) continue;
+        const auto entry = keyOf(lines.at(i));
+        if (!entry || entry->first != QLatin1String(key.name)) continue;
+        if (at) *at = i;
+        return unquoted(lines.at(i).mid(entry->second));
+    }
+    return std::nullopt;
+}
+
+QStringList withValue(QStringList lines, const Key &key, const QString &value)
+{
+    const QString line = QLatin1String(key.name) + QLatin1Char('=') + quotedIfNeeded(value);
+    qsizetype at = -1;
+    if (find(lines, key, &at)) {
+        lines[at] = line;
+        return lines;
+    }
+    // At the end of its section, or in a new section at the end of the file.
+    QString section;
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isSection(lines.at(i), &section))
+            continue;
+        else if (section == QLatin1String(key.section) && !lines.at(i).trimmed().isEmpty())
+            end = i + 1;
+    }
+    for (qsizetype i = 0; end < 0 && i < lines.size(); ++i)
+        if (isSection(lines.at(i), &section) && section == QLatin1String(key.section)) end = i + 1;
+    if (end < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
+        lines.append(QLatin1Char('[') + QLatin1String(key.section) + QLatin1Char(']'));
+        end = lines.size();
+    }
+    lines.insert(end, line);
+    return lines;
+}
 
 // The file exists with the defaults and only its owner may read it.
 void ensureFile()
 {
     const QString path = filePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(userKey, QStringLiteral("SYSDBA"));
-        settings.setValue(passwordKey, QStringLiteral("masterkey"));
-        settings.setValue(holderKey, QString());
-        settings.sync();
+    if (QFileInfo::exists(path)) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QStringList lines;
+    for (const Key *key : {&User, &Password, &Holder})
+        lines = withValue(lines, *key, QLatin1String(key->fallback));
+    writeLines(path, lines);
 }
 
-QString read(const QString &key, const QString &fallback)
+QString read(const Key &key)
 {
     ensureFile();
-    return QSettings(filePath(), QSettings::IniFormat).value(key, fallback).toString();
+    return find(readLines(filePath()), key).value_or(QLatin1String(key.fallback));
 }
 
 } // namespace
@@ -48,19 +183,23 @@ QString filePath()
            QStringLiteral("/Tallyx/tallyx.conf");
 }
 
-QString databaseUser() { return read(userKey, QStringLiteral("SYSDBA")); }
-QString databasePassword() { return read(passwordKey, QStringLiteral("masterkey")); }
-QString tournamentHolder() { return read(holderKey, QString()); }
+QString databaseUser()
+{
+    return read(User);
+}
+QString databasePassword()
+{
+    return read(Password);
+}
+QString tournamentHolder()
+{
+    return read(Holder);
+}
 
 void setTournamentHolder(const QString &name)
 {
     ensureFile();
-    {
-        QSettings settings(filePath(), QSettings::IniFormat);
-        settings.setValue(holderKey, name);
-        settings.sync();
-    }
-    QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
+    writeLines(filePath(), withValue(readLines(filePath()), Holder, name));
 }
 
 } // namespace TallyxSettings

@@ -1,5 +1,7 @@
 #include "TemplateCopy.h"
 
+#include "ServerAccess.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,8 +20,7 @@ public:
     explicit Descriptor(int fd = -1) : m_fd(fd) {}
     ~Descriptor()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) ::close(m_fd);
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
@@ -41,23 +42,31 @@ bool copyBytes(int from, int to)
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
+        if (got == 0) return true;
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(to, buffer + done, size_t(got - done));
             if (put < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 return false;
             }
             done += put;
         }
     }
+}
+
+bool giveToServer(int fd, const QString &folder)
+{
+    const std::optional<ServerAccess::Account> server = ServerAccess::serverAccount();
+    if (!server) return true;
+    const std::optional<gid_t> group =
+        ServerAccess::groupForNewDatabase(folder, *server, ServerAccess::currentAccount());
+    struct stat info;
+    if (!group || ::fstat(fd, &info) != 0 || info.st_gid == *group) return true;
+    return ::fchown(fd, uid_t(-1), *group) == 0;
 }
 
 } // namespace
@@ -69,24 +78,22 @@ void CopyTemplateDatabase(const QString &source, const QString &target)
                                      .arg(source, target, QString::fromLocal8Bit(std::strerror(error))));
     };
     Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        fail(errno);
+    if (in.get() < 0) fail(errno);
     struct stat sourceInfo;
-    if (::fstat(in.get(), &sourceInfo) != 0)
-        fail(errno);
-    if (!S_ISREG(sourceInfo.st_mode))
-        fail(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
+    if (::fstat(in.get(), &sourceInfo) != 0) fail(errno);
+    if (!S_ISREG(sourceInfo.st_mode)) fail(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
 
     const QFileInfo targetInfo(target);
     QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
                                              targetInfo.fileName() + QStringLiteral(".XXXXXX"));
     Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.get() < 0)
-        fail(errno);
-    // The server reaches the file through the group; nobody else may.
+    if (out.get() < 0) fail(errno);
+    // The server reaches the file through its group; nobody else may. The group is the one the folder gives
+    // (a set-group-ID folder's), or the server's when that one would keep it out and the user may give it;
+    // the template's own group plays no part.
     const bool written = copyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0 &&
                          ::fchmod(out.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) == 0 &&
-                         ::fchown(out.get(), uid_t(-1), sourceInfo.st_gid) == 0 && out.close() &&
+                         giveToServer(out.get(), targetInfo.absolutePath()) && out.close() &&
                          ::rename(temporary.constData(), QFile::encodeName(target).constData()) == 0;
     if (!written) {
         const int error = errno;

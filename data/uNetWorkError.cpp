@@ -1,6 +1,8 @@
 #include "uNetWorkError.h"
 
-#include <QGridLayout>
+#include "PlainText.h"
+#include "WindowStyle.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,11 +23,22 @@ QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
     return result;
 }
 
-// A label that names something, with its text as its hint too.
+// A label that names something, with its text as its hint too; both shown as they stand.
 void setNamed(QLabel *label, const QString &text)
 {
-    label->setText(text);
-    label->setToolTip(text);
+    ui::setPlainText(label, text);
+    label->setToolTip(ui::plainToolTip(text));
+}
+
+// A line of the box: a fixed text followed on the same line by a name.
+QHBoxLayout *line(const QString &text, QWidget *parent, QLabel *name)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(label(text, parent));
+    row->addWidget(name);
+    row->addStretch(1);
+    return row;
 }
 
 } // namespace
@@ -34,30 +47,29 @@ TfrmNetError::TfrmNetError(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNetError"));
     setWindowTitle(QStringLiteral("Error finding.."));
+    // The windows' colour and font; the message box inside has the window's colour too.
+    ui::applyWindowStyle(this);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(126, 167, 228));
-    background.setColor(QPalette::Base, QColor(126, 167, 228));
+    background.setColor(QPalette::Base, ui::WindowColor);
     setPalette(background);
-    setAutoFillBackground(true);
 
     gbError = new QGroupBox(QStringLiteral(" ERROR "), this);
     gbError->setObjectName(QStringLiteral("gbError"));
     lblServerName = label(QString(), gbError, "lblServerName");
     lblServername2 = label(QString(), gbError, "lblServername2");
     lblFileName = label(QString(), gbError, "lblFileName");
-    auto *lines = new QGridLayout(gbError);
-    lines->addWidget(label(QStringLiteral("There was an error in finding:"), gbError), 0, 0);
-    lines->addWidget(lblServerName, 0, 1);
-    lines->addWidget(label(QStringLiteral("on the network. Check the following:"), gbError), 1, 0, 1, 2);
-    lines->addWidget(label(QStringLiteral("1. The network is working correctly."), gbError), 2, 0, 1, 2);
-    lines->addWidget(label(QStringLiteral("2. The Firebird server is running on "), gbError), 3, 0);
-    lines->addWidget(lblServername2, 3, 1);
-    lines->addWidget(label(QStringLiteral("3. The datafile is located at (on the server):"), gbError), 4, 0, 1, 2);
+    for (QLabel *name : {lblServerName, lblServername2, lblFileName})
+        name->setTextFormat(Qt::PlainText);
+    auto *lines = new QVBoxLayout(gbError);
+    lines->addLayout(line(QStringLiteral("There was an error in finding:"), gbError, lblServerName));
+    lines->addWidget(label(QStringLiteral("on the network. Check the following:"), gbError));
+    lines->addWidget(label(QStringLiteral("1. The network is working correctly."), gbError));
+    lines->addLayout(line(QStringLiteral("2. The Firebird server is running on "), gbError, lblServername2));
+    lines->addWidget(label(QStringLiteral("3. The datafile is located at (on the server):"), gbError));
     auto *file = new QHBoxLayout;
     file->addSpacing(24);
     file->addWidget(lblFileName, 1);
-    lines->addLayout(file, 5, 0, 1, 2);
-    lines->setColumnStretch(1, 1);
+    lines->addLayout(file);
 
     gbErrorMessage = new QGroupBox(QStringLiteral(" Error Message "), this);
     gbErrorMessage->setObjectName(QStringLiteral("gbErrorMessage"));

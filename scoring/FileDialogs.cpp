@@ -1,5 +1,7 @@
 #include "FileDialogs.h"
 
+#include "ServerAccess.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -40,7 +42,9 @@ FileDialogRunner SetFileDialogRunner(FileDialogRunner replacement)
 
 QString CompetitionFolder()
 {
-    const QFileInfo shared(QStringLiteral("/var/lib/tallyx"));
-    if (shared.isDir() && shared.isWritable()) return shared.absoluteFilePath();
+    // Also when this user cannot write there yet (added to the group firebird, not logged in again): the
+    // home folder is no better, as the server cannot enter it, and choosing a file there says what to do.
+    const QFileInfo shared(ServerAccess::competitionFolder());
+    if (shared.isDir()) return shared.absoluteFilePath();
     return QDir::homePath();
 }

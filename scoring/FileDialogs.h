@@ -21,6 +21,6 @@ QString RunFileDialog(QFileDialog &dialog);
 // back the dialog on screen.
 FileDialogRunner SetFileDialogRunner(FileDialogRunner runner);
 
-// Where competition files go: /var/lib/tallyx (the folder the set-up makes for the database server) when this
-// user may write there, otherwise the home folder.
+// Where competition files go: the folder the installation makes for the database server (/var/lib/tallyx)
+// when it exists, otherwise the home folder.
 QString CompetitionFolder();

@@ -52,3 +52,8 @@ QPixmap AboutPicture(const QSize &box)
     renderer.render(&painter);
     return picture;
 }
+
+QIcon TallyxIcon()
+{
+    return image("tallyx");
+}

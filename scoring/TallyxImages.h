@@ -37,3 +37,6 @@ QIcon SideBarIcon(BarIcon icon);
 
 // The about box's picture, scaled in proportion to fit `box`.
 QPixmap AboutPicture(const QSize &box);
+
+// The program's icon: its windows' and the desktop menu's.
+QIcon TallyxIcon();

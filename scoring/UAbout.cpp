@@ -51,6 +51,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     lblProduct = label(QStringLiteral("Tallyx"), Panel1, 133, 64, 32);
     lblVersionCaption = label(QStringLiteral("Version:"), Panel1, 133, 136);
     lblVersion = label(QString(), Panel1, 176, 136);
+    lblVersion->setTextFormat(Qt::PlainText); // read from the program file
     lblVersion->setMinimumWidth(110);
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Varnholt "), this);

@@ -1,6 +1,8 @@
 // Tallyx: the application, the main window, the data module and the about box, in this order.
 
 #include "ErrorHandling.h"
+#include "MessageBoxes.h"
+#include "TallyxImages.h"
 #include "UAbout.h"
 #include "uTallyxData.h"
 #include "uTallyxMain.h"
@@ -8,7 +10,8 @@
 int main(int argc, char **argv)
 {
     ui::Application application(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tallyx Pro"));
+    ui::setApplicationTitle(QStringLiteral("Tallyx Pro"));
+    QApplication::setWindowIcon(TallyxIcon());
     // A point-entry window may outlive the main window on screen; the run ends with the main window.
     application.setQuitOnLastWindowClosed(false);
 

@@ -4,6 +4,7 @@
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
+#include "ServerAccess.h"
 #include "TallyxImages.h"
 #include "WindowStyle.h"
 #include "ZintString.h"
@@ -151,6 +152,13 @@ void TfrmCreateNewCompetition::dxBtnSaveClick()
 {
     const QString fileName = RunFileDialog(*sdTX1File);
     if (fileName.isEmpty()) return;
+    // A folder the database server cannot reach is refused here, not after the files are written.
+    const QString problem =
+        ServerAccess::problem(CompetitionDatabasePath(fileName), ServerAccess::Use::Create);
+    if (!problem.isEmpty()) {
+        ui::showMessage(problem, ui::MessageKind::Warning);
+        return;
+    }
     // The competition database beside the file is replaced too, so a database there without its competition
     // file is asked about as well.
     if (QFileInfo::exists(fileName) || QFileInfo::exists(CompetitionDatabasePath(fileName))) {
@@ -168,6 +176,16 @@ void TfrmCreateNewCompetition::dxBtnOKClick()
         dxBtnOK->keepOpen();
         ui::showMessage(QStringLiteral("Please choose the path and file name of the competition file first "
                                        "(the button beside \"File Name\")."));
+        return;
+    }
+    // Checked again: the folder may have changed since it was chosen, and the server opens the template too.
+    QString problem = ServerAccess::problem(CompetitionDatabasePath(fileName), ServerAccess::Use::Create);
+    if (problem.isEmpty())
+        problem = ServerAccess::problem(dmTallyx->BaseFolder + QStringLiteral("/TALLYXMAIN.FDB"),
+                                        ServerAccess::Use::Open);
+    if (!problem.isEmpty()) {
+        dxBtnOK->keepOpen();
+        ui::showMessage(problem, ui::MessageKind::Warning);
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

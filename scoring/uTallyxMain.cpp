@@ -5,19 +5,22 @@
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
+#include "PlainText.h"
 #include "PointModule.h"
+#include "ServerAccess.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
 #include "TallyxImages.h"
 #include "TallyxSettings.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
+#include "ZintString.h"
 #include "uArcherAdmin.h"
 #include "uClassSetup.h"
 #include "uCreateNewCompetition.h"
-#include "uRangeLayout.h"
 #include "uCreatePrints.h"
 #include "uPrintForm.h"
+#include "uRangeLayout.h"
 #include "uTallyxData.h"
 #include "uToolBox.h"
 
@@ -65,7 +68,8 @@ TfrmMainTallyx::TfrmMainTallyx(QWidget *parent) : QWidget(parent), TypesFolder(P
     dxBtnExit->setFixedSize(75, 25);
     dxBtnExit->setOnClick([this] { dxBtnExitClick(); });
 
-    pnlStatus = new QLabel(this);
+    // Cut at the window's width: a long competition name must not widen the window.
+    pnlStatus = new ui::ElidedLabel(this);
     pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
     pnlStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -173,7 +177,7 @@ void TfrmMainTallyx::FormCreate()
     Contest = std::make_unique<TContest>();
     const QString caption = QStringLiteral("Tallyx Pro - ") + TallyxSettings::tournamentHolder();
     setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    ui::setApplicationTitle(caption);
 }
 
 void TfrmMainTallyx::LoadCompetition(const QString &FileName)
@@ -225,7 +229,17 @@ void TfrmMainTallyx::acNewExecute()
 void TfrmMainTallyx::acOpenExecute()
 {
     const QString fileName = RunFileDialog(*odOpenContest);
-    if (!fileName.isEmpty()) LoadCompetition(fileName);
+    if (fileName.isEmpty()) return;
+    // A database on this computer that its server cannot reach gets a plain message, not a connection error.
+    const CompetitionLocation location = ReadCompetitionFile(fileName);
+    if (!location.server.isEmpty() && location.server == LocalComputerName()) {
+        const QString problem = ServerAccess::problem(location.competition, ServerAccess::Use::Open);
+        if (!problem.isEmpty()) {
+            ui::showMessage(problem, ui::MessageKind::Warning);
+            return;
+        }
+    }
+    LoadCompetition(fileName);
 }
 
 void TfrmMainTallyx::acPointsExecute()

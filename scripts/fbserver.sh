@@ -11,7 +11,22 @@ fb_port_open() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
 fb_credential() {
   local key=$1 default=$2 file="${XDG_CONFIG_HOME:-$HOME/.config}/Tallyx/tallyx.conf" value=""
   if [ -r "$file" ]; then
-    value=$(awk -F= -v k="$key" '/^\[/{s=$0} s=="[database]" && $1==k {sub(/^[^=]*=/,""); print; exit}' "$file")
+    # Read as the programs read it: blanks around the value dropped, a value in double quotes unquoted.
+    value=$(awk -v k="$key" '
+      function trim(t) { gsub(/^[ \t\r]+|[ \t\r]+$/, "", t); return t }
+      /^[ \t]*\[/ { s = trim($0); next }
+      s == "[database]" && index($0, "=") && trim(substr($0, 1, index($0, "=") - 1)) == k {
+        v = trim(substr($0, index($0, "=") + 1))
+        if (v ~ /^".*"$/ && length(v) >= 2) {
+          q = substr(v, 2, length(v) - 2); v = ""
+          for (i = 1; i <= length(q); i++) {
+            c = substr(q, i, 1)
+            if (c == "\\" && i < length(q)) { i++; c = substr(q, i, 1) }
+            v = v c
+          }
+        }
+        printf "%s", v; exit
+      }' "$file")
   fi
   printf '%s' "${value:-$default}"
 }

@@ -16,15 +16,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
 
 source "$root/scripts/fbserver.sh"
+# The install step gives the template database to the server's group and makes /var/lib/tallyx.
 $FB_SUDO cmake --install "$build" --prefix "$prefix" >/dev/null
 folder="$prefix/lib/tallyx"
-# The server reads and writes the template database; new competitions go to a folder it can reach.
-if [ -d "$folder/Base" ]; then
-  $FB_SUDO chgrp -R firebird "$folder/Base"
-  $FB_SUDO chmod 2775 "$folder/Base"
-  $FB_SUDO chmod 0664 "$folder/Base/"*.FDB
-fi
-fb_shared_folder /var/lib/tallyx
 # A desktop user works with the server's files through its group (takes effect at the next login).
 if [ "$(id -u)" -ne 0 ] && ! id -nG | grep -qw firebird; then
   $FB_SUDO usermod -aG firebird "$(id -un)"

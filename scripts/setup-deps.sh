@@ -1,18 +1,11 @@
 #!/usr/bin/env bash
-# Installs every package the programs and tests need, from Debian's archive.
+# Installs every package the programs and tests need (scripts/packages.txt), from Debian's archive.
 set -euo pipefail
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
-packages=(
-  build-essential cmake pkg-config
-  firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
-  qt6-base-dev qt6-svg-dev qt6-multimedia-dev
-  fonts-dejavu-core fonts-liberation
-  libcdio-dev libwmf-dev libemf2svg-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-)
+mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$(dirname "$0")/packages.txt")
 
 missing=()
 for p in "${packages[@]}"; do

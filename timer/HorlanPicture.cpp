@@ -37,21 +37,23 @@ QByteArray emfToSvg(const QByteArray &emf)
     return svg;
 }
 
-QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes)
+QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes, QString *setupFault)
 {
     if (suffix == QLatin1String("emf")) return emfToSvg(bytes);
-    const std::string svg = WmfToSvg(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    std::string fault;
+    const std::string svg = WmfToSvg(std::vector<unsigned char>(bytes.begin(), bytes.end()), &fault);
+    if (setupFault && !fault.empty()) *setupFault = QString::fromStdString(fault);
     return QByteArray(svg.data(), qsizetype(svg.size()));
 }
 
 } // namespace
 
-std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName)
+std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName, QString *setupFault)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     TPicture picture;
     if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
-        const QByteArray svg = metafileToSvg(suffix, readFile(fileName));
+        const QByteArray svg = metafileToSvg(suffix, readFile(fileName), setupFault);
         if (svg.isEmpty()) return std::nullopt;
         auto renderer = std::make_shared<QSvgRenderer>(svg);
         if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return std::nullopt;
@@ -91,9 +93,9 @@ void TPicture::draw(QPainter &painter, const QRectF &target) const
 
 TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent) {}
 
-bool TPictureBox::LoadFromFile(const QString &name)
+bool TPictureBox::LoadFromFile(const QString &name, QString *setupFault)
 {
-    std::optional<TPicture> loaded = TPicture::LoadFromFile(name);
+    std::optional<TPicture> loaded = TPicture::LoadFromFile(name, setupFault);
     if (!loaded) return false;
     picture = std::move(loaded);
     fileName = name;

@@ -15,7 +15,9 @@ class TPicture
 public:
     // The file's picture, its format taken from the extension in any letter case ("bmp", "jpg", "jpeg",
     // "ico", "wmf", "emf"); nothing when the extension is another or the file cannot be read as that format.
-    static std::optional<TPicture> LoadFromFile(const QString &fileName);
+    // A failure that is this computer's fault and not the file's (a library that cannot start) is described
+    // in `setupFault` when given.
+    static std::optional<TPicture> LoadFromFile(const QString &fileName, QString *setupFault = nullptr);
 
     QSizeF size() const;
     void draw(QPainter &painter, const QRectF &target) const;
@@ -33,8 +35,9 @@ class TPictureBox : public QWidget
 public:
     explicit TPictureBox(QWidget *parent = nullptr);
 
-    // Loads the file; on failure the picture shown stays as it was and false is returned.
-    bool LoadFromFile(const QString &fileName);
+    // Loads the file; on failure the picture shown stays as it was and false is returned (`setupFault` as
+    // for TPicture).
+    bool LoadFromFile(const QString &fileName, QString *setupFault = nullptr);
     QString FileName() const { return fileName; }
     bool Center() const { return center; }
     void setCenter(bool value);

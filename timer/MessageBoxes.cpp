@@ -43,6 +43,7 @@ void ShowMessageBox(QWidget *parent, TMessageKind kind, const QString &text)
     QString shown = text;
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(icon, QCoreApplication::applicationName(), shown, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // language-file texts and file names
     box.exec();
 }
 

@@ -43,6 +43,7 @@ TForm1::TForm1(std::unique_ptr<THorlanSound> sound, QWidget *parent)
 
     Billede = new TPictureBox(this);
     SekunderTilbage = new QLabel(QStringLiteral("20"), this);
+    SekunderTilbage->setTextFormat(Qt::PlainText); // also the language file's judge text
     QFont digits(QStringLiteral("Arial Narrow"));
     digits.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")});
     digits.setBold(true);
@@ -194,9 +195,12 @@ void TForm1::VisReklamer()
     Billede->setCenter(true);
     QListWidgetItem *entry = list->item(AdIndex);
     AdFileName = entry->text();
-    if (!Billede->LoadFromFile(AdFileName)) {
+    QString setupFault;
+    if (!Billede->LoadFromFile(AdFileName, &setupFault)) {
+        // A picture that only this computer cannot show says why, or every metafile would vanish unexplained.
+        const QString why = setupFault.isEmpty() ? QString() : setupFault + QLatin1Char('\r');
         ShowMessageBox(this, TMessageKind::Warning,
-                       uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') +
+                       uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') + why +
                            uHorlanStrings::AddWillBeRemoved);
         // The entry that failed, wherever it stands once the box has closed (if it is still there); the
         // cycle goes on from its place.

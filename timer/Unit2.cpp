@@ -24,6 +24,7 @@ namespace {
 QLabel *label(QWidget *parent, int left, int top, int width = 0)
 {
     auto *text = new QLabel(parent);
+    text->setTextFormat(Qt::PlainText); // the language file's texts
     if (width > 0) {
         // Right-aligned to the given right edge, as the captions' lengths vary with the language.
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -4,8 +4,13 @@
 #include <libwmf/svg.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
+
+// libwmf looks for its fonts in a folder compiled into it and falls back to this one; without it, it fails on
+// every metafile, whether it draws text or not.
+constexpr const char *FallbackFont = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 
 // Owns one libwmf API instance; libwmf frees everything it allocated when the instance is destroyed.
 struct WmfApi
@@ -17,11 +22,8 @@ struct WmfApi
     }
 };
 
-} // namespace
-
-std::string WmfToSvg(const std::vector<unsigned char> &wmf)
+std::string play(const std::vector<unsigned char> &wmf)
 {
-    if (wmf.empty()) return {};
     // libwmf reads from a buffer it may not own and never writes it, but takes a non-const pointer.
     std::vector<unsigned char> input(wmf);
 
@@ -64,5 +66,18 @@ std::string WmfToSvg(const std::vector<unsigned char> &wmf)
     std::string svg;
     if (played == wmf_E_None && buffer && length > 0) svg.assign(buffer, length);
     wmf_mem_close(api);
+    return svg;
+}
+
+} // namespace
+
+std::string WmfToSvg(const std::vector<unsigned char> &wmf, std::string *setupFault)
+{
+    if (wmf.empty()) return {};
+    std::string svg = play(wmf);
+    struct stat font;
+    if (svg.empty() && setupFault && ::stat(FallbackFont, &font) != 0)
+        *setupFault = std::string("libwmf cannot start: its font ") + FallbackFont +
+                      " is missing (install the package fonts-urw-base35)";
     return svg;
 }

@@ -6,5 +6,6 @@
 #include <vector>
 
 // The SVG text of a metafile given as its bytes (with or without the placeable header); empty when libwmf
-// cannot read or play it.
-std::string WmfToSvg(const std::vector<unsigned char> &wmf);
+// cannot read or play it. When the fault is this computer's and not the metafile's (libwmf cannot start
+// without its fonts), `setupFault` (when given) says so and what to install.
+std::string WmfToSvg(const std::vector<unsigned char> &wmf, std::string *setupFault = nullptr);

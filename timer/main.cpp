@@ -5,6 +5,7 @@
 #include "Unit2.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Varnholt Vaktor"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/horlan/horlan.svg")));
 
     Form1 = new TForm1(std::make_unique<TEffectSound>());
     Form2 = new TForm2(Form1);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -29,8 +30,12 @@ public:
             ++shown;
             title = dialog->windowTitle();
             labels = {dialog->lblServerName->text(), dialog->lblServername2->text(), dialog->lblFileName->text()};
-            hints = {dialog->lblServerName->toolTip(), dialog->lblServername2->toolTip(),
-                     dialog->lblFileName->toolTip()};
+            // The hints as shown (they are rich text holding the names escaped).
+            for (const QLabel *label : {dialog->lblServerName, dialog->lblServername2, dialog->lblFileName}) {
+                QTextDocument shownHint;
+                shownHint.setHtml(label->toolTip());
+                hints << shownHint.toPlainText();
+            }
             memo = dialog->mmoErrorText->toPlainText();
             QTest::mouseClick(dialog->dxButton1, Qt::LeftButton);
         });

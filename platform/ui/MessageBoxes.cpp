@@ -43,9 +43,10 @@ Answer show(Message message)
     return current ? current(message) : showOnScreen(message);
 }
 
-QString applicationTitle()
+QString &title()
 {
-    return QGuiApplication::applicationDisplayName();
+    static QString current;
+    return current;
 }
 
 QString titleOf(MessageKind kind)
@@ -74,6 +75,16 @@ bool askYesNo(const QString &text, MessageKind kind)
 void showError(const QString &text)
 {
     show({MessageKind::Error, MessageButtons::Ok, applicationTitle(), text});
+}
+
+void setApplicationTitle(const QString &text)
+{
+    title() = text;
+}
+
+QString applicationTitle()
+{
+    return title().isEmpty() ? QCoreApplication::applicationName() : title();
 }
 
 MessageHandler setMessageHandler(MessageHandler replacement)

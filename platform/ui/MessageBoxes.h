@@ -34,6 +34,11 @@ TALLYXUI_EXPORT bool askYesNo(const QString &text, MessageKind kind = MessageKin
 // An error's message, as the windows show errors that end a handler.
 TALLYXUI_EXPORT void showError(const QString &text);
 
+// The application's title, which titles the plain boxes (a window caption of the program's own; Qt's
+// application display name is never set, as Qt would append it to every window's caption).
+TALLYXUI_EXPORT void setApplicationTitle(const QString &title);
+TALLYXUI_EXPORT QString applicationTitle();
+
 // Installs the handler that every box goes through and returns the one it replaces; an empty handler
 // brings back the boxes on screen.
 TALLYXUI_EXPORT MessageHandler setMessageHandler(MessageHandler handler);

@@ -274,6 +274,39 @@ private slots:
         QVERIFY(QDir(folder->path()).isEmpty());
     }
 
+    // A folder the database server cannot enter is refused when chosen and again at OK, before anything is
+    // written, with a message that names the folder and what to do.
+    void unreachableFolderIsRefused()
+    {
+        const QString closed = folder->file(QStringLiteral("closed"));
+        QVERIFY(QDir().mkpath(closed));
+        QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString later = folder->file(QStringLiteral("later"));
+        QVERIFY(QDir().mkpath(later));
+        MessageCapture messages;
+        runNew([&](TfrmCreateNewCompetition &dialog) {
+            fill(dialog, QStringLiteral("Refused"), QStringLiteral("Greenrange"));
+            chooseFile(dialog, closed + QStringLiteral("/cup.tx1"));
+            QCOMPARE(dialog.edTX1File->text(), QString());
+            chooseFile(dialog, later + QStringLiteral("/cup.tx1"));
+            QCOMPARE(dialog.edTX1File->text(), later + QStringLiteral("/cup.tx1"));
+            QVERIFY(QFile::setPermissions(later, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QTest::mouseClick(dialog.dxBtnOK, Qt::LeftButton);
+            QVERIFY(dialog.isVisible());
+            dialog.dxBtnCancel->click();
+        });
+        QCOMPARE(messages.messages.size(), 2);
+        const QStringList blocked{closed, later};
+        for (int i = 0; i < 2; ++i) {
+            const QString text = messages.texts().at(i);
+            QVERIFY2(text.contains(QStringLiteral("may not enter the folder \"%1\"").arg(blocked.at(i))) &&
+                         text.contains(QStringLiteral("/var/lib/tallyx")),
+                     qPrintable(text));
+        }
+        QVERIFY(QDir(closed).isEmpty() && QDir(later).isEmpty());
+        QCOMPARE(window->Contest->Name, QString());
+    }
+
     // An existing competition is replaced only when the user says Yes; its file keeps its other content.
     void overwriteQuestion()
     {

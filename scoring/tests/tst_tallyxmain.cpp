@@ -2,11 +2,14 @@
 #include "FileDialogs.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
+#include "PlainText.h"
 #include "ScoringFixture.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
 #include "SideBarItem.h"
+#include "TallyxImages.h"
 #include "TallyxSettings.h"
+#include "UAbout.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
 #include "uTallyxMain.h"
@@ -117,7 +120,10 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Tallyx Pro - Odense Bueskyttelaug"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), window->windowTitle());
+        // The caption is the program's title; Qt's display name stays unset, or Qt would append it to every
+        // window's caption on the desktop.
+        QCOMPARE(ui::applicationTitle(), window->windowTitle());
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QCOMPARE(window->size(), QSize(414, 325));
         QCOMPARE(window->palette().color(QPalette::Window), ui::WindowColor);
         QCOMPARE(window->pnlStatus->text(), QStringLiteral(" No competition open"));
@@ -178,6 +184,53 @@ private slots:
 
         const QString screenshots = qEnvironmentVariable("TALLYX_SCREENSHOT_DIR");
         if (!screenshots.isEmpty()) window->grab().save(screenshots + QStringLiteral("/main-start.png"));
+    }
+
+    // A long or markup-like competition name is shown as typed, cut at the window's width; the window keeps
+    // its size.
+    void statusShowsTheNameAsTypedAndKeepsTheWindowsSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("markup") << "Vejle <Small> Bow Cup";
+        QTest::newRow("bold") << "<b>Cup</b>";
+        QTest::newRow("long")
+            << QString("Danmarks Mesterskaber i Bueskydning for Ungdom og Veteraner ").repeated(3);
+    }
+    void statusShowsTheNameAsTypedAndKeepsTheWindowsSize()
+    {
+        QFETCH(QString, name);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QSize before = window->size();
+        const QSize minimum = window->minimumSizeHint();
+        window->Contest->Name = name;
+        window->Contest->ContestType = QStringLiteral("Greenrange");
+        window->ShowCompetitionStatus();
+        QApplication::processEvents();
+        const QString status = ' ' + name + QStringLiteral(" Greenrange");
+        QCOMPARE(window->pnlStatus->text(), status);
+        QCOMPARE(window->pnlStatus->textFormat(), Qt::PlainText);
+        QCOMPARE(window->size(), before);
+        QCOMPARE(window->minimumSizeHint(), minimum);
+        auto *panel = qobject_cast<ui::ElidedLabel *>(window->pnlStatus);
+        QVERIFY(panel);
+        const QString shown = panel->shownText();
+        const int room = panel->contentsRect().width();
+        if (panel->fontMetrics().horizontalAdvance(status) < room - 8)
+            QCOMPARE(shown, status);
+        else
+            QVERIFY2(shown.endsWith(QChar(0x2026)) && status.startsWith(shown.chopped(1)), qPrintable(shown));
+    }
+
+    // Secondary windows carry their own captions only.
+    void secondaryCaptions()
+    {
+        TAboutBox about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.windowHandle()->title(), QStringLiteral("About"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QVERIFY(!TallyxIcon().pixmap(32).isNull());
     }
 
     void actions_data()

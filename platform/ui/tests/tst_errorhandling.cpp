@@ -1,11 +1,13 @@
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
+#include "PlainText.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -189,6 +191,39 @@ private slots:
         });
         ui::showMessage(QStringLiteral("first\rsecond"));
         QCOMPARE(shown, QStringLiteral("first\nsecond"));
+    }
+
+    // A box on screen shows its text as typed and carries the program's title, not Qt's display name.
+    void boxShowsPlainTextUnderTheProgramsTitle()
+    {
+        ui::setApplicationTitle(QStringLiteral("Tallyx Pro - <b>Odense</b>"));
+        const QString text = QStringLiteral("Vejle <Small> Bow Cup");
+        QTimer::singleShot(0, [&text] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Tallyx Pro - <b>Odense</b>"));
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ui::showMessage(text);
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        ui::setApplicationTitle(QString());
+    }
+
+    void plainToolTips_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"Vejle <Small> Bow Cup", "<b>Cup</b>", "a &amp; b", "  two  blanks"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void plainToolTips()
+    {
+        QFETCH(QString, text);
+        QTextDocument shown;
+        shown.setHtml(ui::plainToolTip(text));
+        QCOMPARE(shown.toPlainText(), text);
     }
 };
 
