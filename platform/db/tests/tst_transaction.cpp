@@ -176,6 +176,20 @@ private slots:
         QCOMPARE(countries.recordCount(), rows);
         c.transaction.commit();
     }
+
+    // A character beyond the basic plane is named whole (code point and character), never half its pair.
+    void encodingErrorNamesTheWholeCharacter()
+    {
+        TestDatabase file;
+        Connection c(file);
+        try {
+            run(c.transaction, QString::fromUtf8("insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'Bue 🏹')"));
+            QFAIL("text outside Latin-1 was sent");
+        } catch (const EncodingError &e) {
+            QVERIFY2(e.message().contains(QString::fromUtf8("U+1F3F9 \"🏹\"")), qPrintable(e.message()));
+        }
+        c.transaction.rollback();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTransaction)
