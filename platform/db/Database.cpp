@@ -7,6 +7,8 @@
 
 #include <iberror.h>
 
+#include <thread>
+
 using namespace Firebird;
 
 namespace db::fb {
@@ -66,6 +68,16 @@ void raise(const FbException &error, const QString &statement, Database *databas
     throw DatabaseError(message, code, statement);
 }
 
+void releaseLater(Handles handles)
+{
+    if (handles.empty())
+        return;
+    std::thread([handles = std::move(handles)] {
+        for (IReferenceCounted *handle : handles)
+            handle->release();
+    }).detach();
+}
+
 QByteArray toLatin1Checked(const QString &text, const QString &what)
 {
     // By code point, so that a character beyond the basic plane is named whole, not by half its pair.
@@ -121,15 +133,13 @@ IStatement *Database::Impl::prepare(ITransaction *transaction, const QString &te
     return statement;
 }
 
-void Database::Impl::releaseStatements(bool free)
+void Database::Impl::releaseStatements()
 {
     for (auto &[key, statement] : statementOrder) {
         fb::Status status;
         try {
-            if (!free)
-                throw 0;
             statement->free(&status); // releases the interface on success
-        } catch (...) {
+        } catch (const FbException &) {
             statement->release();
         }
     }
@@ -141,17 +151,22 @@ void Database::Impl::dropLostConnection()
 {
     if (!attachment)
         return;
+    fb::Handles handles;
     for (DataSet *dataSet : std::as_const(dataSets))
-        dataSet->abandon();
-    releaseStatements(false);
+        dataSet->abandon(handles);
+    for (auto &[key, statement] : statementOrder)
+        handles.push_back(statement);
+    statementOrder.clear();
+    statements.clear();
     for (Transaction *transaction : std::as_const(transactions)) {
         if (auto *t = transaction->impl()->transaction) {
-            t->release();
+            handles.push_back(t);
             transaction->impl()->transaction = nullptr;
         }
     }
-    attachment->release();
+    handles.push_back(attachment);
     attachment = nullptr;
+    fb::releaseLater(std::move(handles));
 }
 
 Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) { d->owner = this; }
@@ -243,7 +258,7 @@ void Database::disconnect()
                 failure = std::current_exception();
         }
     }
-    d->releaseStatements(true);
+    d->releaseStatements();
     fb::Status status;
     try {
         d->attachment->detach(&status); // releases the interface on success
