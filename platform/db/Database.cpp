@@ -258,19 +258,16 @@ void Database::disconnect()
                 failure = std::current_exception();
         }
     }
-    d->releaseStatements();
-    fb::Status status;
-    try {
-        d->attachment->detach(&status); // releases the interface on success
-    } catch (const FbException &) {
-        // A connection that is already lost cannot be detached cleanly; drop it.
-        d->attachment->release();
-    }
-    d->attachment = nullptr;
-    for (Transaction *transaction : std::as_const(d->transactions)) {
-        if (auto *t = transaction->impl()->transaction) {
-            t->release();
-            transaction->impl()->transaction = nullptr;
+    // A commit that found the connection lost has dropped it already.
+    if (d->attachment) {
+        d->releaseStatements();
+        fb::Status status;
+        try {
+            d->attachment->detach(&status); // releases the interface on success
+            d->attachment = nullptr;
+        } catch (const FbException &) {
+            // A connection that is already lost cannot be detached cleanly; drop it.
+            d->dropLostConnection();
         }
     }
     if (failure)

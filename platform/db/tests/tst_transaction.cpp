@@ -126,6 +126,20 @@ private slots:
         c.transaction.commit();
     }
 
+    // Disconnecting a connection that was cut (and not noticed yet) reports it and leaves the database closed.
+    void disconnectAfterCut()
+    {
+        TestDatabase file;
+        Connection c(file);
+        run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
+        cutConnection(c.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.database.disconnect());
+        QVERIFY(!c.database.connected());
+        QVERIFY(!c.transaction.active());
+        c.database.connect();
+        c.database.disconnect();
+    }
+
     // Cut while a statement runs, while a half-fetched select is open, and before a rollback: each gives one
     // ConnectionError and leaves nothing that blocks the next use.
     void cutConnectionInEachCall_data()
