@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "Exception.h"
 #include "FbInternal.h"
+#include "SocketWatch.h"
 #include "Statement.h"
 
 #include <iberror.h>
@@ -230,8 +231,10 @@ void Database::connect()
         dpb->insertTag(&status, isc_dpb_utf8_filename);
         // An unreachable server fails within seconds, not after the system's minutes of retries.
         dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
+        const std::set<int> sockets = fb::tcpSockets();
         d->attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                  dpb->getBuffer(&status));
+        fb::watchNewSockets(sockets);
         dpb->dispose();
         provider->release();
     } catch (const FbException &error) {
