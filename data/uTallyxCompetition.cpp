@@ -116,6 +116,15 @@ int TdmTallyx::CompetitionConnectionCount()
     return connections;
 }
 
+void TdmTallyx::OpenCompetitionDatasets()
+{
+    ReopenClasses();
+    ReopenCountries();
+    OpenArchers();
+    OpenPoints();
+    OpenResultLists();
+}
+
 void TdmTallyx::CreateCompetitionDatabase()
 {
     requireContest(Contest);
@@ -164,11 +173,7 @@ void TdmTallyx::OpenCompetition()
         Contest->StartDate = IBQryCompetition.fieldByName(QStringLiteral("STARTDATE")).asDateTime();
         Contest->FinishedDate = IBQryCompetition.fieldByName(QStringLiteral("FINISHEDDATE")).asDateTime();
         OpenBaseClasses();
-        ReopenClasses();
-        ReopenCountries();
-        OpenArchers();
-        OpenPoints();
-        OpenResultLists();
+        OpenCompetitionDatasets();
     } catch (...) {
         CloseCompetition(true);
         throw;

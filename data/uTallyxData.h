@@ -137,6 +137,9 @@ private:
     std::exception_ptr ConnectByRule(db::Database &database, const QString &path);
     bool IsThisComputer(const QString &server) const;
     void ConnectCompetition();
+    // Classes, countries, archers (with the list), points and result lists, as opening and every ending of
+    // the competition transaction reopen them.
+    void OpenCompetitionDatasets();
     // The number of connections to an existing competition database at the contest's path, as the server
     // counts them; 0 when no database is there.
     int CompetitionConnectionCount();

@@ -107,11 +107,7 @@ void TdmTallyx::EndCompetitionTransaction(bool Commit)
     try {
         if (!IBQryCompetition.active())
             IBQryCompetition.open();
-        ReopenClasses();
-        ReopenCountries();
-        OpenArchers();
-        OpenPoints();
-        OpenResultLists();
+        OpenCompetitionDatasets();
     } catch (...) {
         if (!failure)
             throw;

@@ -10,14 +10,6 @@
 
 namespace {
 
-QStringList names(const TArcherList &list)
-{
-    QStringList result;
-    for (const TArcher *archer : list)
-        result << archer->Name;
-    return result;
-}
-
 // The statements the server holds prepared for the connection.
 int preparedStatements(SideConnection &side, qint64 attachment)
 {
@@ -60,6 +52,22 @@ private slots:
         dm.IBQryArcher.post();
         dm.EndCompetitionTransaction(true);
         QCOMPARE(f.side.value("select NAME from ARCHER where ARCHERID = 11").toString(), QString("Bodil"));
+    }
+
+    // Both connections cut while idle: the first use reports it (and closes the competition), opening the
+    // competition again in the same run works.
+    void reopenAfterBothConnectionsWereCut()
+    {
+        CompetitionFixture f(sampleCompetition());
+        cutConnection(f.dm.IBDBCompetition);
+        cutConnection(f.dm.IBDBBaseClasses);
+        QVERIFY_THROWS_EXCEPTION(db::ConnectionError, f.dm.OpenCompetition());
+        QVERIFY(!f.dm.IBDBCompetition.connected() && !f.dm.IBDBBaseClasses.connected());
+        f.dm.OpenCompetition();
+        QVERIFY(f.dm.IBDBCompetition.connected() && f.dm.IBDBBaseClasses.connected());
+        QVERIFY(f.dm.IBQryBaseBowType.active());
+        QCOMPARE(names(*f.dm.ArcherList), (QStringList{"Anna", "Bo", "Carl"}));
+        QCOMPARE(f.contest.Name, f.side.value("select NAME from COMPETITION").toString());
     }
 
     // Cut between two arrows of a save: the save ends with an error within seconds, arrows committed before
