@@ -26,6 +26,31 @@ IUtil *util()
     return instance;
 }
 
+bool isConnectionLoss(const FbException &error)
+{
+    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v += 2) {
+        if (*v != isc_arg_gds)
+            continue;
+        switch (v[1]) {
+        case isc_network_error:
+        case isc_net_connect_err:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_net_server_shutdown:
+        case isc_conn_lost:
+        case isc_lost_db_connection:
+        case isc_unavailable:
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_shutinprog:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 void raise(const FbException &error, const QString &statement, Database *database)
 {
     char buffer[2048];
@@ -39,32 +64,16 @@ void raise(const FbException &error, const QString &statement, Database *databas
             break;
         }
     }
+    if (isConnectionLoss(error)) {
+        if (database)
+            database->impl()->dropLostConnection();
+        throw ConnectionError(message, code, statement);
+    }
     for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
-        if (*v != isc_arg_gds)
-            continue;
-        switch (v[1]) {
-        case isc_deadlock:
-        case isc_lock_conflict:
-        case isc_update_conflict:
-        case isc_lock_timeout:
+        if (*v == isc_arg_gds &&
+            (v[1] == isc_deadlock || v[1] == isc_lock_conflict || v[1] == isc_update_conflict ||
+             v[1] == isc_lock_timeout))
             throw LockConflictError(message, code, statement);
-        case isc_network_error:
-        case isc_net_connect_err:
-        case isc_net_read_err:
-        case isc_net_write_err:
-        case isc_net_server_shutdown:
-        case isc_conn_lost:
-        case isc_lost_db_connection:
-        case isc_unavailable:
-        case isc_att_shutdown:
-        case isc_shutdown:
-        case isc_shutinprog:
-            if (database)
-                database->impl()->dropLostConnection();
-            throw ConnectionError(message, code, statement);
-        default:
-            break;
-        }
     }
     throw DatabaseError(message, code, statement);
 }

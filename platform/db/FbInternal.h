@@ -31,6 +31,7 @@ private:
 
 // Turns the client's error into ours: lock conflicts and lost connections get their own classes. A lost
 // connection of `database` is dropped first, so that its next use connects again.
+bool isConnectionLoss(const Firebird::FbException &error);
 [[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {},
                         Database *database = nullptr);
 
