@@ -93,6 +93,8 @@ void TArcher::SaveLaneToDatabase()
             dataset->post();
         }
     } catch (const db::DatabaseError &error) {
+        // The refused row must not stay in edit, or the next archer's save would post it again.
+        dataset->cancel();
         throw EArcherDBError(QStringLiteral("ArcherDBError: ") + error.message());
     }
 }

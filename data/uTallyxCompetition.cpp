@@ -1,8 +1,12 @@
 // Creating a competition database from the template, and opening a competition.
 
+#include "TallyxSettings.h"
 #include "TemplateCopy.h"
 #include "uNetWorkError.h"
 #include "uTallyxData.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -80,9 +84,60 @@ void TdmTallyx::CloseCompetition(bool alsoTemplate)
     }
 }
 
+int TdmTallyx::CompetitionConnectionCount()
+{
+    if (!QFileInfo::exists(Contest->CompetitionFile))
+        return 0;
+    db::Database probe;
+    probe.setUserName(TallyxSettings::databaseUser());
+    probe.setPassword(TallyxSettings::databasePassword());
+    if (const std::exception_ptr failure = ConnectByRule(probe, Contest->CompetitionFile)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const db::ConnectionError &) {
+            throw; // no server to ask: nothing may be replaced
+        } catch (const db::DatabaseError &) {
+            return 0; // not a database the server can open, so nobody uses it
+        }
+    }
+    // The monitoring tables list the connections to this database; the server's own have a system flag.
+    db::Transaction reader(&probe);
+    db::Query count;
+    count.setDatabase(&probe);
+    count.setTransaction(&reader);
+    count.setSql({QStringLiteral("select count(*) from MON$ATTACHMENTS a join MON$DATABASE d"),
+                  QStringLiteral("on a.MON$ATTACHMENT_NAME = d.MON$DATABASE_NAME"),
+                  QStringLiteral("where a.MON$ATTACHMENT_ID <> current_connection"),
+                  QStringLiteral("and coalesce(a.MON$SYSTEM_FLAG, 0) = 0")});
+    count.open();
+    const int connections = count.field(0).asInteger();
+    reader.commit();
+    probe.disconnect();
+    return connections;
+}
+
+void TdmTallyx::OpenCompetitionDatasets()
+{
+    ReopenClasses();
+    ReopenCountries();
+    OpenArchers();
+    OpenPoints();
+    OpenResultLists();
+}
+
 void TdmTallyx::CreateCompetitionDatabase()
 {
     requireContest(Contest);
+    m_attempts.clear();
+    // A file renamed over a database in use would leave its users writing into the old, deleted file. Without
+    // a template to copy the copy fails first, and the database at the path is not even opened.
+    const QFileInfo base(Contest->BaseFile);
+    if (const int connections = base.isFile() && base.isReadable() ? CompetitionConnectionCount() : 0)
+        throw ECompetitionInUseError(
+            QStringLiteral("The competition database \"%1\" is in use (%2 open connection(s): another Tallyx or a "
+                           "point-entry window). Close the competition there before creating a new one over it.")
+                .arg(Contest->CompetitionFile)
+                .arg(connections));
     m_attempts.clear();
     CopyTemplateDatabase(Contest->BaseFile, Contest->CompetitionFile);
     try {
@@ -100,6 +155,7 @@ void TdmTallyx::CreateCompetitionDatabase()
         IBDBCompetition.disconnect();
     } catch (...) {
         CloseCompetition(false);
+        QFile::remove(Contest->CompetitionFile);
         throw;
     }
 }
@@ -117,11 +173,7 @@ void TdmTallyx::OpenCompetition()
         Contest->StartDate = IBQryCompetition.fieldByName(QStringLiteral("STARTDATE")).asDateTime();
         Contest->FinishedDate = IBQryCompetition.fieldByName(QStringLiteral("FINISHEDDATE")).asDateTime();
         OpenBaseClasses();
-        ReopenClasses();
-        ReopenCountries();
-        OpenArchers();
-        OpenPoints();
-        OpenResultLists();
+        OpenCompetitionDatasets();
     } catch (...) {
         CloseCompetition(true);
         throw;

@@ -40,6 +40,10 @@ TdmTallyx::TdmTallyx(QObject *parent) : QObject(parent), ComputerName(&LocalComp
     IBTransCompetition.setObjectName(QStringLiteral("IBTransCompetition"));
     IBTransBaseClasses.setObjectName(QStringLiteral("IBTransBaseClasses"));
     IBTransPoints.setObjectName(QStringLiteral("IBTransPoints"));
+    // A row held by another connection (or by the other transaction of this one) fails after a while instead
+    // of freezing the window thread; a save then reports another user's change.
+    for (db::Transaction *transaction : {&IBTransCompetition, &IBTransBaseClasses, &IBTransPoints})
+        transaction->setLockTimeout(LockTimeoutSeconds);
     IBTransCompetition.setDatabase(&IBDBCompetition);
     IBTransPoints.setDatabase(&IBDBCompetition);
     IBTransBaseClasses.setDatabase(&IBDBBaseClasses);

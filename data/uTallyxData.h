@@ -14,6 +14,13 @@
 #include <exception>
 #include <memory>
 
+// Creation over a competition database that another connection still uses.
+class TALLYXDATA_EXPORT ECompetitionInUseError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 class TALLYXDATA_EXPORT TdmTallyx : public QObject
 {
     Q_OBJECT
@@ -56,6 +63,9 @@ public:
     db::Query IBQryArcherForResultLists;
     db::SqlStatement IBSQLDelete;
     db::Query IBQryResultListsTeam;
+
+    // How long a transaction of the module waits for a row another transaction holds.
+    static constexpr int LockTimeoutSeconds = 10;
 
     // The open competition's header, owned by the main window.
     TContest *Contest = nullptr;
@@ -109,7 +119,9 @@ public:
     void CopyMissingDescriptions(db::DataSet &Source, db::DataSet &Target);
     void CopyBaseClasses();
 
-    // A new competition database from the template, with the contest's header; left closed.
+    // A new competition database from the template, with the contest's header; left closed. A database at
+    // the path that any connection still uses is not replaced (ECompetitionInUseError); a failed creation
+    // removes its copy.
     void CreateCompetitionDatabase();
     // Connects both databases, completes the contest and opens the datasets. A failure closes what it opened.
     void OpenCompetition();
@@ -125,6 +137,12 @@ private:
     std::exception_ptr ConnectByRule(db::Database &database, const QString &path);
     bool IsThisComputer(const QString &server) const;
     void ConnectCompetition();
+    // Classes, countries, archers (with the list), points and result lists, as opening and every ending of
+    // the competition transaction reopen them.
+    void OpenCompetitionDatasets();
+    // The number of connections to an existing competition database at the contest's path, as the server
+    // counts them; 0 when no database is there.
+    int CompetitionConnectionCount();
     void CloseCompetition(bool alsoTemplate);
     static void ReopenQuery(db::Query &Query);
     static QString LookUp(db::Query &Query, const QString &NumberColumn, const QString &TextColumn, qint32 Number);

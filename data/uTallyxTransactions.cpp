@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <vector>
 
 namespace {
 
@@ -38,16 +39,20 @@ void TdmTallyx::OpenArchers()
     RebuildArcherList();
 }
 
+// The new list replaces the old one only when every archer was read: a rebuild that fails keeps the list.
 void TdmTallyx::RebuildArcherList()
 {
-    ArcherList->clear();
+    std::vector<std::unique_ptr<TArcher>> archers;
     IBQryArcher.setFiltered(false);
     for (IBQryArcher.first(); !IBQryArcher.eof(); IBQryArcher.next()) {
         auto archer = std::make_unique<TArcher>();
         archer->dataset = &IBQryArcher;
         archer->ReadArcherInDatabase(-1, false, this);
-        ArcherList->add(std::move(archer));
+        archers.push_back(std::move(archer));
     }
+    ArcherList->clear();
+    for (auto &archer : archers)
+        ArcherList->add(std::move(archer));
 }
 
 void TdmTallyx::ReplaceArcherStatement(const QString &SecondLine)
@@ -83,21 +88,32 @@ void TdmTallyx::EndBaseClassesTransaction(bool Commit)
         IBTransBaseClasses.rollbackRetaining();
 }
 
+// A failed ending still ends the transaction (a lost connection is connected again on reopening), so the
+// datasets are reopened before its error goes on: the windows and the archer list then show what the database
+// holds. Should reopening fail too, the ending's error is the one reported and the archer list stays.
 void TdmTallyx::EndCompetitionTransaction(bool Commit)
 {
+    std::exception_ptr failure;
     if (IBTransCompetition.active()) {
-        if (Commit)
-            IBTransCompetition.commit();
-        else
-            IBTransCompetition.rollback();
+        try {
+            if (Commit)
+                IBTransCompetition.commit();
+            else
+                IBTransCompetition.rollback();
+        } catch (const db::DatabaseError &) {
+            failure = std::current_exception();
+        }
     }
-    if (!IBQryCompetition.active())
-        IBQryCompetition.open();
-    ReopenClasses();
-    ReopenCountries();
-    OpenArchers();
-    OpenPoints();
-    OpenResultLists();
+    try {
+        if (!IBQryCompetition.active())
+            IBQryCompetition.open();
+        OpenCompetitionDatasets();
+    } catch (...) {
+        if (!failure)
+            throw;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TdmTallyx::CopyMissingDescriptions(db::DataSet &Source, db::DataSet &Target)

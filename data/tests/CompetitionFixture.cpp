@@ -58,6 +58,14 @@ CompetitionFixture::~CompetitionFixture()
     dm.IBDBBaseClasses.disconnect();
 }
 
+QStringList names(const TArcherList &list)
+{
+    QStringList result;
+    for (const TArcher *archer : list)
+        result << archer->Name;
+    return result;
+}
+
 QStringList sampleCompetition()
 {
     return {

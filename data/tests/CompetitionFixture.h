@@ -37,5 +37,8 @@ public:
     SideConnection side{competitionFile};
 };
 
+// The archers' names, in list order.
+QStringList names(const TArcherList &list);
+
 // Two countries, one class of each kind, three archers (IDs 10 to 12) and three stored arrows of archer 10.
 QStringList sampleCompetition();

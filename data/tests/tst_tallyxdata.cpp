@@ -23,14 +23,6 @@ QStringList storedArrows(SideConnection &side, int archer)
     return arrows;
 }
 
-QStringList names(const TArcherList &list)
-{
-    QStringList result;
-    for (const TArcher *archer : list)
-        result << archer->Name;
-    return result;
-}
-
 // An archer of the data module's archer query, with the points query for his arrows.
 std::unique_ptr<TArcher> archerOf(TdmTallyx &dm, int id, bool withPoints)
 {

@@ -189,10 +189,10 @@ int DataSet::recordCount() const
     return int(m_rows.size());
 }
 
-void DataSet::abandon()
+void DataSet::abandon(std::vector<Firebird::IReferenceCounted *> &handles)
 {
     if (m_cursor)
-        m_cursor->abandon();
+        m_cursor->abandon(handles);
     close();
 }
 

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+namespace Firebird {
+class IReferenceCounted;
+}
+
 namespace db {
 
 class Database;
@@ -181,8 +185,8 @@ private:
     bool ensureRows(int count) const;
     void fetchAll() const;
     bool passesFilter(const Row &row) const;
-    // Closes after the connection was lost, without asking the server.
-    void abandon();
+    // Closes after the connection was lost, leaving the cursor's handles to be released.
+    void abandon(std::vector<Firebird::IReferenceCounted *> &handles);
 
     QPointer<Database> m_database;
     QPointer<Transaction> m_transaction;

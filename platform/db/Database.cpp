@@ -3,9 +3,12 @@
 #include "DataSet.h"
 #include "Exception.h"
 #include "FbInternal.h"
+#include "SocketWatch.h"
 #include "Statement.h"
 
 #include <iberror.h>
+
+#include <thread>
 
 using namespace Firebird;
 
@@ -23,6 +26,31 @@ IUtil *util()
     return instance;
 }
 
+bool isConnectionLoss(const FbException &error)
+{
+    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v += 2) {
+        if (*v != isc_arg_gds)
+            continue;
+        switch (v[1]) {
+        case isc_network_error:
+        case isc_net_connect_err:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_net_server_shutdown:
+        case isc_conn_lost:
+        case isc_lost_db_connection:
+        case isc_unavailable:
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_shutinprog:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 void raise(const FbException &error, const QString &statement, Database *database)
 {
     char buffer[2048];
@@ -36,34 +64,28 @@ void raise(const FbException &error, const QString &statement, Database *databas
             break;
         }
     }
+    if (isConnectionLoss(error)) {
+        if (database)
+            database->impl()->dropLostConnection();
+        throw ConnectionError(message, code, statement);
+    }
     for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
-        if (*v != isc_arg_gds)
-            continue;
-        switch (v[1]) {
-        case isc_deadlock:
-        case isc_lock_conflict:
-        case isc_update_conflict:
-        case isc_lock_timeout:
+        if (*v == isc_arg_gds &&
+            (v[1] == isc_deadlock || v[1] == isc_lock_conflict || v[1] == isc_update_conflict ||
+             v[1] == isc_lock_timeout))
             throw LockConflictError(message, code, statement);
-        case isc_network_error:
-        case isc_net_connect_err:
-        case isc_net_read_err:
-        case isc_net_write_err:
-        case isc_net_server_shutdown:
-        case isc_conn_lost:
-        case isc_lost_db_connection:
-        case isc_unavailable:
-        case isc_att_shutdown:
-        case isc_shutdown:
-        case isc_shutinprog:
-            if (database)
-                database->impl()->dropLostConnection();
-            throw ConnectionError(message, code, statement);
-        default:
-            break;
-        }
     }
     throw DatabaseError(message, code, statement);
+}
+
+void releaseLater(Handles handles)
+{
+    if (handles.empty())
+        return;
+    std::thread([handles = std::move(handles)] {
+        for (IReferenceCounted *handle : handles)
+            handle->release();
+    }).detach();
 }
 
 QByteArray toLatin1Checked(const QString &text, const QString &what)
@@ -121,15 +143,13 @@ IStatement *Database::Impl::prepare(ITransaction *transaction, const QString &te
     return statement;
 }
 
-void Database::Impl::releaseStatements(bool free)
+void Database::Impl::releaseStatements()
 {
     for (auto &[key, statement] : statementOrder) {
         fb::Status status;
         try {
-            if (!free)
-                throw 0;
             statement->free(&status); // releases the interface on success
-        } catch (...) {
+        } catch (const FbException &) {
             statement->release();
         }
     }
@@ -141,17 +161,22 @@ void Database::Impl::dropLostConnection()
 {
     if (!attachment)
         return;
+    fb::Handles handles;
     for (DataSet *dataSet : std::as_const(dataSets))
-        dataSet->abandon();
-    releaseStatements(false);
+        dataSet->abandon(handles);
+    for (auto &[key, statement] : statementOrder)
+        handles.push_back(statement);
+    statementOrder.clear();
+    statements.clear();
     for (Transaction *transaction : std::as_const(transactions)) {
         if (auto *t = transaction->impl()->transaction) {
-            t->release();
+            handles.push_back(t);
             transaction->impl()->transaction = nullptr;
         }
     }
-    attachment->release();
+    handles.push_back(attachment);
     attachment = nullptr;
+    fb::releaseLater(std::move(handles));
 }
 
 Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) { d->owner = this; }
@@ -215,8 +240,10 @@ void Database::connect()
         dpb->insertTag(&status, isc_dpb_utf8_filename);
         // An unreachable server fails within seconds, not after the system's minutes of retries.
         dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
+        const std::set<int> sockets = fb::tcpSockets();
         d->attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                  dpb->getBuffer(&status));
+        fb::watchNewSockets(sockets);
         dpb->dispose();
         provider->release();
     } catch (const FbException &error) {
@@ -243,19 +270,16 @@ void Database::disconnect()
                 failure = std::current_exception();
         }
     }
-    d->releaseStatements(true);
-    fb::Status status;
-    try {
-        d->attachment->detach(&status); // releases the interface on success
-    } catch (const FbException &) {
-        // A connection that is already lost cannot be detached cleanly; drop it.
-        d->attachment->release();
-    }
-    d->attachment = nullptr;
-    for (Transaction *transaction : std::as_const(d->transactions)) {
-        if (auto *t = transaction->impl()->transaction) {
-            t->release();
-            transaction->impl()->transaction = nullptr;
+    // A commit that found the connection lost has dropped it already.
+    if (d->attachment) {
+        d->releaseStatements();
+        fb::Status status;
+        try {
+            d->attachment->detach(&status); // releases the interface on success
+            d->attachment = nullptr;
+        } catch (const FbException &) {
+            // A connection that is already lost cannot be detached cleanly; drop it.
+            d->dropLostConnection();
         }
     }
     if (failure)

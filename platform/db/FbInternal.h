@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <list>
 #include <map>
+#include <vector>
 
 namespace db::fb {
 
@@ -30,8 +31,14 @@ private:
 
 // Turns the client's error into ours: lock conflicts and lost connections get their own classes. A lost
 // connection of `database` is dropped first, so that its next use connects again.
+bool isConnectionLoss(const Firebird::FbException &error);
 [[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {},
                         Database *database = nullptr);
+
+// Handles of a lost connection, released in this order on a thread of their own: the client may wait for ever
+// for the answer to the detach it sends, and the window thread must not wait with it.
+using Handles = std::vector<Firebird::IReferenceCounted *>;
+void releaseLater(Handles handles);
 
 // Latin-1 bytes of a text, refusing what ISO 8859-1 cannot hold; `what` names the text in the error.
 QByteArray toLatin1Checked(const QString &text, const QString &what);
@@ -59,7 +66,7 @@ struct Database::Impl
 
     Firebird::IStatement *prepare(Firebird::ITransaction *transaction, const QString &text, const QString &original,
                                   int dialect);
-    void releaseStatements(bool free);
+    void releaseStatements();
     // After the server or the network dropped the connection: forgets the attachment, its transactions and
     // statements without asking the server, and closes the datasets.
     void dropLostConnection();

@@ -85,26 +85,24 @@ struct Cursor::Handles
     void clear(bool free)
     {
         fb::Status status;
-        if (cursor) {
+        if (cursor && free) {
             try {
-                if (!free)
-                    throw 0;
                 cursor->close(&status); // releases the interface on success
-            } catch (...) {
-                cursor->release();
+                cursor = nullptr;
+            } catch (const FbException &) {
             }
         }
-        if (statement) {
+        if (statement && free) {
             try {
-                if (!free)
-                    throw 0;
-                statement->free(&status);
-            } catch (...) {
-                statement->release();
+                statement->free(&status); // releases the interface on success
+                statement = nullptr;
+            } catch (const FbException &) {
             }
         }
-        if (out)
-            out->release();
+        for (IReferenceCounted *handle : std::initializer_list<IReferenceCounted *>{cursor, statement, out}) {
+            if (handle)
+                handle->release();
+        }
         cursor = nullptr;
         statement = nullptr;
         out = nullptr;
@@ -169,10 +167,16 @@ void Cursor::close()
     d->clear(d->database && d->database->connected());
 }
 
-void Cursor::abandon()
+void Cursor::abandon(std::vector<IReferenceCounted *> &handles)
 {
     m_finished = true;
-    d->clear(false);
+    for (IReferenceCounted *handle : std::initializer_list<IReferenceCounted *>{d->cursor, d->statement, d->out}) {
+        if (handle)
+            handles.push_back(handle);
+    }
+    d->cursor = nullptr;
+    d->statement = nullptr;
+    d->out = nullptr;
 }
 
 bool Cursor::fetch(Row &row)
@@ -188,10 +192,9 @@ bool Cursor::fetch(Row &row)
         row = readRow(d->out, d->buffer.data(), d->attachment, d->transaction);
         return true;
     } catch (const FbException &error) {
-        // Dropping a lost connection may destroy this cursor: nothing of it is used after abandon().
+        // Dropping a lost connection destroys this cursor: nothing of it is used after raise() begins.
         const QString sql = d->sql;
         Database *database = d->database;
-        abandon();
         fb::raise(error, sql, database);
     }
 }

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+namespace Firebird {
+class IReferenceCounted;
+}
+
 namespace db {
 
 class Transaction;
@@ -45,8 +49,8 @@ public:
     // The next row; false at the end, when the cursor has closed itself.
     bool fetch(Row &row);
     bool finished() const { return m_finished; }
-    // Closes without asking the server, for a connection that is gone.
-    void abandon();
+    // For a connection that is gone: closes without asking the server and hands over the handles to release.
+    void abandon(std::vector<Firebird::IReferenceCounted *> &handles);
 
 private:
     void close();

@@ -120,7 +120,9 @@ void Transaction::commit()
         d->transaction->commit(&status); // releases the interface on success
         d->transaction = nullptr;
     } catch (const FbException &error) {
-        abandonAfterFailure();
+        // A lost connection's handles go with the connection when raise() drops it, unasked.
+        if (!fb::isConnectionLoss(error) || !d->database)
+            abandonAfterFailure();
         fb::raise(error, {}, d->database);
     }
 }
@@ -135,8 +137,11 @@ void Transaction::rollback()
         d->transaction->rollback(&status); // releases the interface on success
         d->transaction = nullptr;
     } catch (const FbException &error) {
-        d->transaction->release();
-        d->transaction = nullptr;
+        // A lost connection's handles go with the connection when raise() drops it.
+        if (!fb::isConnectionLoss(error) || !d->database) {
+            d->transaction->release();
+            d->transaction = nullptr;
+        }
         fb::raise(error, {}, d->database);
     }
 }

@@ -126,6 +126,20 @@ private slots:
         c.transaction.commit();
     }
 
+    // Disconnecting a connection that was cut (and not noticed yet) reports it and leaves the database closed.
+    void disconnectAfterCut()
+    {
+        TestDatabase file;
+        Connection c(file);
+        run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
+        cutConnection(c.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.database.disconnect());
+        QVERIFY(!c.database.connected());
+        QVERIFY(!c.transaction.active());
+        c.database.connect();
+        c.database.disconnect();
+    }
+
     // Cut while a statement runs, while a half-fetched select is open, and before a rollback: each gives one
     // ConnectionError and leaves nothing that blocks the next use.
     void cutConnectionInEachCall_data()
@@ -175,6 +189,20 @@ private slots:
         countries.open();
         QCOMPARE(countries.recordCount(), rows);
         c.transaction.commit();
+    }
+
+    // A character beyond the basic plane is named whole (code point and character), never half its pair.
+    void encodingErrorNamesTheWholeCharacter()
+    {
+        TestDatabase file;
+        Connection c(file);
+        try {
+            run(c.transaction, QString::fromUtf8("insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'Bue 🏹')"));
+            QFAIL("text outside Latin-1 was sent");
+        } catch (const EncodingError &e) {
+            QVERIFY2(e.message().contains(QString::fromUtf8("U+1F3F9 \"🏹\"")), qPrintable(e.message()));
+        }
+        c.transaction.rollback();
     }
 };
 

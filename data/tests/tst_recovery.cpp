@@ -1,0 +1,168 @@
+// The data module after failures: cut connections, refused rows, rebuilds that fail; and what reading many
+// archers leaves on the server.
+#include "CompetitionFixture.h"
+#include "ConnectionCut.h"
+#include "MessageCapture.h"
+#include "TestArrows.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+// The statements the server holds prepared for the connection.
+int preparedStatements(SideConnection &side, qint64 attachment)
+{
+    return side.value(QString("select count(*) from MON$STATEMENTS where MON$ATTACHMENT_ID = %1").arg(attachment))
+        .toInt();
+}
+
+} // namespace
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The change in the cut transaction is lost, one error comes within seconds, and the datasets and the
+    // archer list are back, read over a new connection.
+    void cutConnectionAtCommitReopensTheCompetition()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        QVERIFY(dm.IBQryArcher.locate("ARCHERID", 11));
+        dm.IBQryArcher.edit();
+        dm.IBQryArcher.fieldByName("NAME").setAsString("Lost");
+        dm.IBQryArcher.post();
+        cutConnection(dm.IBDBCompetition);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(db::ConnectionError, dm.EndCompetitionTransaction(true));
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(dm.IBDBCompetition.connected());
+        for (db::Query *q : {&dm.IBQryCompetition, &dm.IBQryCountry, &dm.IBQryArcher, &dm.IBQryPoints,
+                             &dm.IBQryResultListsTeam})
+            QVERIFY2(q->active(), qPrintable(q->objectName()));
+        QCOMPARE(names(*dm.ArcherList), (QStringList{"Anna", "Bo", "Carl"}));
+
+        // The next ending works on the new connection.
+        QVERIFY(dm.IBQryArcher.locate("ARCHERID", 11));
+        dm.IBQryArcher.edit();
+        dm.IBQryArcher.fieldByName("NAME").setAsString("Bodil");
+        dm.IBQryArcher.post();
+        dm.EndCompetitionTransaction(true);
+        QCOMPARE(f.side.value("select NAME from ARCHER where ARCHERID = 11").toString(), QString("Bodil"));
+    }
+
+    // Both connections cut while idle: the first use reports it (and closes the competition), opening the
+    // competition again in the same run works.
+    void reopenAfterBothConnectionsWereCut()
+    {
+        CompetitionFixture f(sampleCompetition());
+        cutConnection(f.dm.IBDBCompetition);
+        cutConnection(f.dm.IBDBBaseClasses);
+        QVERIFY_THROWS_EXCEPTION(db::ConnectionError, f.dm.OpenCompetition());
+        QVERIFY(!f.dm.IBDBCompetition.connected() && !f.dm.IBDBBaseClasses.connected());
+        f.dm.OpenCompetition();
+        QVERIFY(f.dm.IBDBCompetition.connected() && f.dm.IBDBBaseClasses.connected());
+        QVERIFY(f.dm.IBQryBaseBowType.active());
+        QCOMPARE(names(*f.dm.ArcherList), (QStringList{"Anna", "Bo", "Carl"}));
+        QCOMPARE(f.contest.Name, f.side.value("select NAME from COMPETITION").toString());
+    }
+
+    // Cut between two arrows of a save: the save ends with an error within seconds, arrows committed before
+    // it stay, and the next save stores over a new connection.
+    void cutConnectionDuringSaveRecovers()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto anna = std::make_unique<TArcher>();
+        anna->dataset = &f.dm.IBQryArcher;
+        anna->pointsDataset = &f.dm.IBQryPoints;
+        anna->ReadArcherInDatabase(10, true, &f.dm);
+        anna->Results.add(arrow(3, 1, 1));
+        anna->Results.add(arrow(3, 2, 2));
+        int posts = 0;
+        f.dm.IBQryPoints.beforePost = [&](db::DataSet &) {
+            if (++posts == 2)
+                cutConnection(f.dm.IBDBCompetition);
+        };
+        MessageCapture messages;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(std::exception, anna->savePoints());
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(messages.texts().size() <= 1);
+        const int stored = f.side.value("select count(*) from POINTS where ARCHERID = 10").toInt();
+        QCOMPARE(stored, 3);
+
+        f.dm.IBQryPoints.beforePost = nullptr;
+        anna->savePoints();
+        QCOMPARE(f.side.value("select count(*) from POINTS where ARCHERID = 10").toInt(), 5);
+        QCOMPARE(f.side.value("select POINT from POINTS where ARCHERID = 10 and ROUNDNO = 3 and ARROWNO = 2").toInt(), 2);
+    }
+
+    // A lane the column cannot hold: the row is cancelled before the error goes on, so the next archer's
+    // save is his own.
+    void refusedLaneIsCancelled()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TArcher *anna = f.dm.ArcherList->FindByID(10);
+        TArcher *bo = f.dm.ArcherList->FindByID(11);
+        anna->Lane = "123456789012";
+        try {
+            anna->SaveLaneToDatabase();
+            QFAIL("a lane of 12 characters was stored");
+        } catch (const EArcherDBError &e) {
+            QVERIFY2(e.message().contains("LANE"), qPrintable(e.message()));
+        }
+        QCOMPARE(f.dm.IBQryArcher.state(), db::DataSetState::Browse);
+        bo->Lane = "7C";
+        bo->SaveLaneToDatabase();
+        f.dm.EndCompetitionTransaction(true);
+        QCOMPARE(f.side.row("select LANE, LANENO, LANELETTER from ARCHER where ARCHERID = 11"),
+                 (QVariantList{"7C", 7, "C"}));
+        QCOMPARE(f.side.value("select LANE from ARCHER where ARCHERID = 10").toString(), QString("2B"));
+    }
+
+    void failedRebuildKeepsTheList()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        const TArcher *first = dm.ArcherList->first();
+        QVERIFY(dm.IBQryArcher.locate("ARCHERID", 12));
+        dm.IBQryArcher.edit();
+        dm.IBQryArcher.fieldByName("LANE").setAsString("123456789012");
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError, dm.RebuildArcherList());
+        QCOMPARE(names(*dm.ArcherList), (QStringList{"Anna", "Bo", "Carl"}));
+        QCOMPARE(dm.ArcherList->first(), first);
+        dm.IBQryArcher.cancel();
+        dm.RebuildArcherList();
+        QCOMPARE(names(*dm.ArcherList), (QStringList{"Anna", "Bo", "Carl"}));
+    }
+
+    // Reading every archer with his arrows (the printouts' way), and statements whose texts carry a number,
+    // leave a bounded number of prepared statements on the server.
+    void readingManyArchersLeavesFewStatements()
+    {
+        QStringList seed = sampleCompetition();
+        for (int id = 100; id < 300; ++id)
+            seed << QString("insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) values (%1, 1, 'A%1')").arg(id)
+                 << QString("insert into POINTS values (%1, 1, 1, 5, 'F', 'F')").arg(id);
+        CompetitionFixture f(seed);
+        const qint64 attachment = attachmentId(f.dm.IBDBCompetition);
+        const int before = preparedStatements(f.side, attachment);
+        for (TArcher *archer : *f.dm.ArcherList) {
+            archer->pointsDataset = &f.dm.IBQryPoints;
+            archer->ReadPointsInDatabase();
+        }
+        for (int number = 1000; number < 1200; ++number)
+            f.dm.DeleteCountry(number);
+        const int after = preparedStatements(f.side, attachment);
+        QCOMPARE(f.dm.ArcherList->count(), 203);
+        QCOMPARE(f.dm.ArcherList->FindByID(250)->Results.count(), 1);
+        QVERIFY2(after - before <= 70, qPrintable(QString("%1 -> %2").arg(before).arg(after)));
+    }
+};
+
+QTEST_MAIN(TestRecovery)
+#include "tst_recovery.moc"

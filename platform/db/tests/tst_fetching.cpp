@@ -1,0 +1,119 @@
+// Datasets fetch their rows as the cursor needs them.
+#include "Database.h"
+#include "Exception.h"
+#include "Query.h"
+#include "SqlStatement.h"
+#include "TallyxSettings.h"
+#include "TestDatabase.h"
+#include "Transaction.h"
+
+#include <QtTest>
+
+using namespace db;
+
+namespace {
+
+// COUNTRY holds the numbers 1 to 20000 in insertion order; reading the row failAt divides by zero.
+QStringList numbers(int failAt = 0)
+{
+    return {"select COUNTRYNUMBER as N, 1 / (COUNTRYNUMBER - " + QString::number(failAt) + ") as D from COUNTRY"};
+}
+
+} // namespace
+
+class TestFetching : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        file = std::make_unique<TestDatabase>();
+        database = std::make_unique<Database>();
+        database->setDatabaseName(file->connectionName());
+        database->setUserName(TallyxSettings::databaseUser());
+        database->setPassword(TallyxSettings::databasePassword());
+        transaction = std::make_unique<Transaction>(database.get());
+        query = std::make_unique<Query>();
+        query->setDatabase(database.get());
+        query->setTransaction(transaction.get());
+        SqlStatement fill;
+        fill.setDatabase(database.get());
+        fill.setTransaction(transaction.get());
+        fill.setSql({"insert into COUNTRY (COUNTRYNUMBER, NAME)",
+                     "select first 20000 row_number() over (), 'C' from RDB$TYPES a cross join RDB$TYPES b"});
+        fill.execQuery();
+        transaction->commit();
+    }
+    void cleanup()
+    {
+        query.reset();
+        transaction.reset();
+        database.reset();
+        file.reset();
+    }
+
+    // A row the server cannot give fails only when the cursor reaches it: opening read just the first rows.
+    void openingFetchesOnlyWhatItNeeds()
+    {
+        query->setSql(numbers(19000));
+        query->open();
+        QVERIFY(!query->isEmpty());
+        query->moveTo(99);
+        QCOMPARE(query->currentRow(), 99);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, query->last());
+    }
+
+    void navigationLocateAndCountFetchTheRest()
+    {
+        query->setSql(numbers());
+        query->open();
+        const int first = query->fieldByName("N").asInteger();
+        QVERIFY(query->locate("N", 15000));
+        const int found = query->currentRow();
+        query->first();
+        QCOMPARE(query->fieldByName("N").asInteger(), first);
+        QVERIFY(query->gotoBookmark(query->bookmark()));
+        query->last();
+        QVERIFY(query->eof());
+        QCOMPARE(query->recordCount(), query->currentRow() + 1);
+        QVERIFY(found < query->recordCount());
+        QCOMPARE(query->recordCount(), 20000);
+        QVERIFY(!query->locate("N", 20001));
+    }
+
+    // The retaining end keeps the select open and the rest of its rows coming; the hard end closes it.
+    void commitRetainingKeepsTheCursor()
+    {
+        query->setSql(numbers());
+        query->open();
+        query->moveTo(10);
+        transaction->commitRetaining();
+        QVERIFY(query->active());
+        QVERIFY(query->locate("N", 19999));
+        transaction->commit();
+        QVERIFY(!query->active());
+    }
+
+    // A filter sees every row, fetched before or after it was set.
+    void filterOverFetchedAndUnfetchedRows()
+    {
+        query->setSql(numbers());
+        query->open();
+        query->moveTo(5);
+        query->setFilter([](DataSet &d) { return d.fieldByName("N").asInteger() % 1000 == 7; });
+        query->setFiltered(true);
+        QCOMPARE(query->fieldByName("N").asInteger() % 1000, 7);
+        QCOMPARE(query->recordCount(), 20);
+        query->setFiltered(false);
+        QCOMPARE(query->recordCount(), 20000);
+    }
+
+private:
+    std::unique_ptr<TestDatabase> file;
+    std::unique_ptr<Database> database;
+    std::unique_ptr<Transaction> transaction;
+    std::unique_ptr<Query> query;
+};
+
+QTEST_GUILESS_MAIN(TestFetching)
+#include "tst_fetching.moc"
