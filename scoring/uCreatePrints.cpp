@@ -1,4 +1,5 @@
 #include "uCreatePrints.h"
+#include "CompetitionDialog.h"
 
 #include "MessageBoxes.h"
 #include "ModalButton.h"
@@ -185,24 +186,11 @@ void TfrmCreatePrints::dxbtnDeleteTeamClick()
 
 void ShowCreatePrintouts()
 {
-    if (!frmCreatePrints) frmCreatePrints = new TfrmCreatePrints;
-    int result = QDialog::Rejected;
-    std::exception_ptr failure;
-    try {
-        dmTallyx->EndCompetitionTransaction(true);
-        frmCreatePrints->FillIndividualLists();
-        frmCreatePrints->FillTeamLists();
-        result = frmCreatePrints->exec();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The dialog goes also when the transaction cannot be ended, so that the next opening starts afresh.
-    try {
-        dmTallyx->EndCompetitionTransaction(result == QDialog::Accepted);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    delete frmCreatePrints;
-    frmCreatePrints = nullptr;
-    if (failure) std::rethrow_exception(failure);
+    ShowInCompetitionTransaction<TfrmCreatePrints>(
+        frmCreatePrints,
+        [](TfrmCreatePrints &dialog) {
+            dialog.FillIndividualLists();
+            dialog.FillTeamLists();
+        },
+        [](int result) { return result == QDialog::Accepted; });
 }

@@ -1,4 +1,5 @@
 #include "uPrintForm.h"
+#include "CompetitionDialog.h"
 
 #include "ErrorHandling.h"
 #include "FileDialogs.h"
@@ -312,23 +313,12 @@ void TfrmPrint::dxBtnPrintClick()
 
 void ShowPrintDialog()
 {
-    if (!frmPrint) frmPrint = new TfrmPrint;
-    std::exception_ptr failure;
-    try {
-        dmTallyx->EndCompetitionTransaction(true);
-        frmPrint->FillPrintIndividualLists();
-        frmPrint->FillPrintTeamLists();
-        frmPrint->exec();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The dialog goes also when the transaction cannot be ended, so that the next opening starts afresh.
-    try {
-        dmTallyx->EndCompetitionTransaction(true);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    delete frmPrint;
-    frmPrint = nullptr;
-    if (failure) std::rethrow_exception(failure);
+    // The printouts change nothing: the transaction is always committed.
+    ShowInCompetitionTransaction<TfrmPrint>(
+        frmPrint,
+        [](TfrmPrint &dialog) {
+            dialog.FillPrintIndividualLists();
+            dialog.FillPrintTeamLists();
+        },
+        [](int) { return true; });
 }

@@ -1,4 +1,5 @@
 #include "uRangeLayout.h"
+#include "CompetitionDialog.h"
 
 #include "ArcherSorting.h"
 #include "ErrorHandling.h"
@@ -525,22 +526,12 @@ void TfrmRangeLayout::sgRangeDrawCell(QPainter &painter, int column, int row, co
 
 void ShowRangeLayout()
 {
-    if (!frmRangeLayout) frmRangeLayout = new TfrmRangeLayout;
-    std::exception_ptr failure;
-    try {
-        dmTallyx->EndCompetitionTransaction(true);
-        frmRangeLayout->SetupRangeLayout();
-        frmRangeLayout->FillRangeGrids();
-        frmRangeLayout->exec();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        dmTallyx->EndCompetitionTransaction(true);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
-    delete frmRangeLayout;
-    frmRangeLayout = nullptr;
-    if (failure) std::rethrow_exception(failure);
+    // Cancel too commits: the lanes cleared at opening stay cleared.
+    ShowInCompetitionTransaction<TfrmRangeLayout>(
+        frmRangeLayout,
+        [](TfrmRangeLayout &dialog) {
+            dialog.SetupRangeLayout();
+            dialog.FillRangeGrids();
+        },
+        [](int) { return true; });
 }
