@@ -48,9 +48,13 @@ void raise(const FbException &error, const QString &statement)
         case isc_net_connect_err:
         case isc_net_read_err:
         case isc_net_write_err:
+        case isc_net_server_shutdown:
         case isc_conn_lost:
         case isc_lost_db_connection:
         case isc_unavailable:
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_shutinprog:
             throw ConnectionError(message, code, statement);
         default:
             break;
