@@ -352,7 +352,31 @@ void TPointEntryForm::pe1Change(QObject *sender)
         sum = point->sumEdit;
     else if (auto *other = qobject_cast<TSumEdit *>(sender))
         sum = other->sumEdit;
-    if (sum) ui::runGuarded([sum] { Recalculate(sum); });
+    if (!sum) return;
+    if (m_bulk) {
+        if (!m_dirty.contains(sum)) m_dirty.append(sum);
+        return;
+    }
+    ui::runGuarded([sum] { Recalculate(sum); });
+}
+
+void TPointEntryForm::endBulk()
+{
+    // Sums farther from the end of their chain first, so each is recalculated after all its addends.
+    auto depth = [](const TSumEdit *sum) {
+        int hops = 0;
+        for (; sum->sumEdit; sum = sum->sumEdit)
+            ++hops;
+        return hops;
+    };
+    while (!m_dirty.isEmpty()) {
+        auto deepest = std::max_element(m_dirty.begin(), m_dirty.end(),
+                                        [&depth](TSumEdit *a, TSumEdit *b) { return depth(a) < depth(b); });
+        TSumEdit *sum = *deepest;
+        m_dirty.erase(deepest);
+        ui::runGuarded([sum] { Recalculate(sum); });
+    }
+    m_bulk = false;
 }
 
 void TPointEntryForm::ClearPointEdits()

@@ -97,6 +97,12 @@ private:
     void LoadStep();
     void Move(bool forward);
     QString ArcherTitle() const;
+    // Sets many edits at once: each sum is recalculated once at the end, along its chain, instead of once per
+    // edit; only sums whose addends changed are touched, as one by one.
+    void beginBulk() { m_bulk = true; }
+    void endBulk();
+    // Empties the edits that no arrow of FArcher's Results fills.
+    void ClearUncoveredEdits();
 
     const TPointEntryLayout &m_layout;
     TdmTallyx *m_dm;
@@ -105,4 +111,6 @@ private:
     std::vector<TArcheryPoint> m_loadedArrows;
     qint32 m_editsArcherID = -1;
     bool m_centred = false;
+    bool m_bulk = false;
+    QList<TSumEdit *> m_dirty;
 };

@@ -13,7 +13,9 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -115,11 +117,20 @@ bool TPointEntryForm::StoreStep()
 
 void TPointEntryForm::LoadStep()
 {
-    ClearPointEdits();
+    beginBulk();
+    const auto recalculate = qScopeGuard([this] { endBulk(); });
     m_editsArcherID = -1;
     FArcher->Clear();
     setLoaded(false);
-    FArcher->ReadArcherInDatabase(-1, true, m_dm);
+    try {
+        FArcher->ReadArcherInDatabase(-1, true, m_dm);
+    } catch (...) {
+        // Nothing of the archer before stays in the edits.
+        ClearPointEdits();
+        throw;
+    }
+    // Each edit is set once: emptied here unless a stored arrow of this archer fills it below.
+    ClearUncoveredEdits();
     FChanged = false;
     m_loadedArrows.clear();
     for (const TArcheryPoint *arrow : FArcher->Results)
@@ -127,6 +138,16 @@ void TPointEntryForm::LoadStep()
     m_editsArcherID = FArcher->ID;
     setLoaded(true);
     ShowArcher(FArcher.get());
+}
+
+void TPointEntryForm::ClearUncoveredEdits()
+{
+    QSet<quint64> covered;
+    for (const TArcheryPoint *arrow : FArcher->Results)
+        covered.insert(arrowKey(arrow->RoundNo, arrow->ArrowNo));
+    for (TPointEdit *edit : std::as_const(FPointEdits)) {
+        if (!covered.contains(arrowKey(edit->RoundNo, edit->ArrowNo))) edit->clear();
+    }
 }
 
 void TPointEntryForm::Move(bool forward)
@@ -251,7 +272,9 @@ void TPointEntryForm::FormShow()
     setLoaded(false);
     FArcher->ReadArcherInDatabase(FArcher->ID, true, m_dm);
     // The edits show what is stored now, never what they held before (perhaps another archer's values).
-    ClearPointEdits();
+    beginBulk();
+    const auto recalculate = qScopeGuard([this] { endBulk(); });
+    ClearUncoveredEdits();
     if (FArcher->ID != m_editsArcherID) FChanged = false;
     m_loadedArrows.clear();
     for (const TArcheryPoint *arrow : FArcher->Results)

@@ -3,6 +3,7 @@
 // with prepared statements, one commit; measured in one run on one server. Also Next with every arrow
 // changed.
 
+#include "MessageBoxes.h"
 #include "PointEntryFixture.h"
 #include "TallyxSettings.h"
 #include "uFieldrunCompetition.h"
@@ -33,7 +34,7 @@ QStringList competition()
         seed << QString("insert into POINTS with recursive n(i) as (select 0 from RDB$DATABASE union all "
                         "select i + 1 from n where i < 143) select %1, cast((i - mod(i, 36)) / 36 as "
                         "integer) + 1, "
-                        "mod(i, 36) + 1, mod(i, 11), 'F', 'F' from n")
+                        "mod(i, 36) + 1, mod(i + %1, 11), 'F', 'F' from n")
                     .arg(a);
     }
     return seed;
@@ -81,7 +82,7 @@ public:
         m_attachment->detach(&m_status);
     }
 
-    // Writes `changed` arrows of one archer, commits, then reads the next archer's arrows.
+    // Writes `changed` arrows of one archer and reads the next archer's arrows, in one transaction.
     int next(int archer, int nextArcher, int changed, int value)
     {
         ITransaction *t = m_attachment->startTransaction(&m_status, 0, nullptr);
@@ -102,9 +103,7 @@ public:
             m_update->execute(&m_status, t, meta, &in, nullptr, nullptr);
         }
         meta->release();
-        t->commit(&m_status);
 
-        t = m_attachment->startTransaction(&m_status, 0, nullptr);
         struct
         {
             ISC_LONG archer;
@@ -139,6 +138,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     try {
+        // A message would mean a store that failed or collided: count it instead of waiting for a click.
+        int messages = 0;
+        ui::setMessageHandler([&messages](const ui::Message &) {
+            ++messages;
+            return ui::Answer::Ok;
+        });
         CompetitionFixture f(competition());
         TfrmFieldrunCompetition form(&f.dm);
         form.show();
@@ -163,7 +168,8 @@ int main(int argc, char **argv)
                 const int value = 1 + i % 9;
                 const int archer = form.FArcher->ID;
                 ours.push_back(program(changed, value));
-                const int other = archer % Archers + 1;
+                // Half the range away: never the archer the window has loaded.
+                const int other = (archer + Archers / 2) % Archers + 1;
                 QElapsedTimer timer;
                 timer.start();
                 bound.next(other, other % Archers + 1, changed, value);
@@ -172,6 +178,8 @@ int main(int argc, char **argv)
             const double a = median(ours), b = median(least);
             std::printf("%-22d %10.2f %12.2f %6.2fx\n", changed, a, b, a / b);
         }
+        if (messages > 0)
+            std::printf("%d messages were shown: the figures are not those of a clean run\n", messages);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
