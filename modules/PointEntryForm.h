@@ -101,6 +101,8 @@ private:
     // edit; only sums whose addends changed are touched, as one by one.
     void beginBulk() { m_bulk = true; }
     void endBulk();
+    // The archer just read completely: his arrows as loaded are noted, then shown.
+    void ShowLoadedArcher();
     // Empties the edits that no arrow of FArcher's Results fills.
     void ClearUncoveredEdits();
 

@@ -132,6 +132,11 @@ void TPointEntryForm::LoadStep()
     // Each edit is set once: emptied here unless a stored arrow of this archer fills it below.
     ClearUncoveredEdits();
     FChanged = false;
+    ShowLoadedArcher();
+}
+
+void TPointEntryForm::ShowLoadedArcher()
+{
     m_loadedArrows.clear();
     for (const TArcheryPoint *arrow : FArcher->Results)
         m_loadedArrows.push_back(*arrow);
@@ -276,12 +281,7 @@ void TPointEntryForm::FormShow()
     const auto recalculate = qScopeGuard([this] { endBulk(); });
     ClearUncoveredEdits();
     if (FArcher->ID != m_editsArcherID) FChanged = false;
-    m_loadedArrows.clear();
-    for (const TArcheryPoint *arrow : FArcher->Results)
-        m_loadedArrows.push_back(*arrow);
-    m_editsArcherID = FArcher->ID;
-    setLoaded(true);
-    ShowArcher(FArcher.get());
+    ShowLoadedArcher();
     FillRangeTree();
 }
 

@@ -73,6 +73,17 @@ void cutAttachment(const TestDatabase &file, int attachment)
     admin.disconnect();
 }
 
+// B's store failed with one message naming Carl; B stays on him with the value typed and the change flag.
+void checkStayedOnCarl(Scorers &s, const MessageCapture &messages, int round, int arrow, const QString &typed)
+{
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("not stored"),
+             qPrintable(messages.texts()[0]));
+    QCOMPARE(s.b->lblNameVal->text(), QString("Carl"));
+    QCOMPARE(pointEdit(*s.b, round, arrow)->text(), typed);
+    QVERIFY(s.b->FChanged);
+}
+
 } // namespace
 
 class TestPointEntryScorers : public QObject
@@ -136,12 +147,7 @@ private slots:
         };
         MessageCapture messages;
         s.b->dxBtnNext->click();
-        QCOMPARE(messages.texts().size(), 1);
-        QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("not stored"),
-                 qPrintable(messages.texts()[0]));
-        QCOMPARE(s.b->lblNameVal->text(), QString("Carl"));
-        QCOMPARE(pointEdit(*s.b, 2, 1)->text(), QString("X"));
-        QVERIFY(s.b->FChanged);
+        checkStayedOnCarl(s, messages, 2, 1, "X");
         QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=9", "1/2=9", "1/3=9"}));
 
         s.secondDm.IBQryPoints.beforePost = nullptr;
@@ -185,12 +191,7 @@ private slots:
         };
         MessageCapture messages;
         s.b->dxBtnNext->click();
-        QCOMPARE(messages.texts().size(), 1);
-        QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("not stored"),
-                 qPrintable(messages.texts()[0]));
-        QCOMPARE(s.b->lblNameVal->text(), QString("Carl"));
-        QCOMPARE(pointEdit(*s.b, 1, 2)->text(), QString("8"));
-        QVERIFY(s.b->FChanged);
+        checkStayedOnCarl(s, messages, 1, 2, "8");
         QCOMPARE(storedCount(s.f.side, 12), 0);
         // Trying again reports again, once, and does not crash.
         s.secondDm.IBQryPoints.beforePost = nullptr;
