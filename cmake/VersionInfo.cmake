@@ -1,11 +1,18 @@
 # Embeds a version block in a target's ELF file, in the section ".verinfo":
 #   tallyx_version_info(<target> LANGUAGE 0406 CODEPAGE 04E4 STRINGS FileVersion 1.0.3.4 ProductName Tallyx ...)
 # The block is text: a header line, then one "<path>=<value>" line per value, paths as a version resource
-# names them ("\VarFileInfo\Translation" holds "<language> <code page>" in hexadecimal).
+# names them ("\VarFileInfo\Translation" holds "<language> <code page>" in hexadecimal). FIXEDFILEVERSION and
+# FIXEDPRODUCTVERSION add the fixed versions as "\FixedFileInfo\FileVersion" and "\FixedFileInfo\ProductVersion".
 function(tallyx_version_info target)
-  cmake_parse_arguments(V "" "LANGUAGE;CODEPAGE" "STRINGS" ${ARGN})
+  cmake_parse_arguments(V "" "LANGUAGE;CODEPAGE;FIXEDFILEVERSION;FIXEDPRODUCTVERSION" "STRINGS" ${ARGN})
   set(table "${V_LANGUAGE}${V_CODEPAGE}")
   set(block "TALLYX-VERSIONINFO 1\n\\VarFileInfo\\Translation=${V_LANGUAGE} ${V_CODEPAGE}\n")
+  if(V_FIXEDFILEVERSION)
+    string(APPEND block "\\FixedFileInfo\\FileVersion=${V_FIXEDFILEVERSION}\n")
+  endif()
+  if(V_FIXEDPRODUCTVERSION)
+    string(APPEND block "\\FixedFileInfo\\ProductVersion=${V_FIXEDPRODUCTVERSION}\n")
+  endif()
   list(LENGTH V_STRINGS count)
   math(EXPR last "${count} - 1")
   foreach(i RANGE 0 ${last} 2)

@@ -7,6 +7,8 @@
 #include "uTallyxClasses.h"
 #include "uTallyxData.h"
 
+#include <QHash>
+
 namespace {
 
 QString messageOf(const std::exception &error)
@@ -99,37 +101,122 @@ void TArcher::SaveLaneToDatabase()
     }
 }
 
-void TArcher::savePoints()
+namespace {
+
+// isc_unique_key_violation: another user stored the same arrow first.
+constexpr int UniqueKeyViolation = 335544665;
+
+quint64 arrowKey(qint32 round, qint32 arrow)
+{
+    return (quint64(quint32(round)) << 32) | quint32(arrow);
+}
+
+bool sameValues(const TArcheryPoint &a, const TArcheryPoint &b)
+{
+    return a.Point == b.Point && a.Cross == b.Cross && a.EmptyScore == b.EmptyScore;
+}
+
+// A conflict with another user's concurrent store of the same rows.
+bool isOtherUsersConflict(const db::DatabaseError &error, bool inserting)
+{
+    return error.message().contains(QLatin1String("deadlock"), Qt::CaseSensitive) ||
+           (inserting && error.code() == UniqueKeyViolation);
+}
+
+} // namespace
+
+TSavePointsReport TArcher::savePoints(const std::vector<TArcheryPoint> *Loaded)
 {
     if (!pointsDataset)
         throw ENoDataSetError(QStringLiteral("There is no Pointstable connected to the TArcher"));
     db::Query &points = *pointsDataset;
     openArcherPoints(points, ID);
-    for (const TArcheryPoint *arrow : Results) {
-        if (points.locate(QStringLiteral("ROUNDNO;ARROWNO"), QVariantList{arrow->RoundNo, arrow->ArrowNo})) {
+    const int roundField = points.fieldByName(QStringLiteral("ROUNDNO")).index();
+    const int arrowField = points.fieldByName(QStringLiteral("ARROWNO")).index();
+    const int pointField = points.fieldByName(QStringLiteral("POINT")).index();
+    const int crossField = points.fieldByName(QStringLiteral("CROSS")).index();
+    const int emptyField = points.fieldByName(QStringLiteral("EMPTYSCORE")).index();
+
+    // Stored rows and loaded arrows by round and arrow number, never by position.
+    QHash<quint64, int> stored;
+    for (int row = 0; row < points.recordCount(); ++row)
+        stored.insert(
+            arrowKey(points.rowValue(row, roundField).toInt(), points.rowValue(row, arrowField).toInt()),
+            row);
+    QHash<quint64, const TArcheryPoint *> loaded;
+    if (Loaded) {
+        for (const TArcheryPoint &arrow : *Loaded)
+            loaded.insert(arrowKey(arrow.RoundNo, arrow.ArrowNo), &arrow);
+    }
+    TArcheryPoint loadedEmpty;
+    loadedEmpty.EmptyScore = true;
+
+    TSavePointsReport report;
+    QString refusal;
+    for (TArcheryPoint *arrow : Results) {
+        const quint64 key = arrowKey(arrow->RoundNo, arrow->ArrowNo);
+        const auto row = stored.constFind(key);
+        const bool inserting = row == stored.cend();
+        if (!inserting) {
+            points.moveTo(*row);
+            TArcheryPoint now;
+            now.Point = points.field(pointField).asInteger();
+            now.Cross = points.field(crossField).asBoolean();
+            now.EmptyScore = points.field(emptyField).asBoolean();
+            if (sameValues(now, *arrow)) {
+                ++report.Unchanged;
+                continue;
+            }
+            if (Loaded) {
+                const TArcheryPoint &base = *loaded.value(key, &loadedEmpty);
+                if (sameValues(*arrow, base)) {
+                    // Not changed here: what another user stored since stays.
+                    arrow->Point = now.Point;
+                    arrow->Cross = now.Cross;
+                    arrow->EmptyScore = now.EmptyScore;
+                    ++report.TakenOver;
+                    continue;
+                }
+                if (!sameValues(now, base)) ++report.Overwritten;
+            }
             points.edit();
         } else {
             points.append();
             points.fieldByName(QStringLiteral("ARCHERID")).setAsInteger(ID);
-            points.fieldByName(QStringLiteral("ROUNDNO")).setAsInteger(arrow->RoundNo);
-            points.fieldByName(QStringLiteral("ARROWNO")).setAsInteger(arrow->ArrowNo);
+            points.field(roundField).setAsInteger(arrow->RoundNo);
+            points.field(arrowField).setAsInteger(arrow->ArrowNo);
         }
-        points.fieldByName(QStringLiteral("POINT")).setAsInteger(arrow->Point);
-        points.fieldByName(QStringLiteral("CROSS")).setAsBoolean(arrow->Cross);
-        points.fieldByName(QStringLiteral("EMPTYSCORE")).setAsBoolean(arrow->EmptyScore);
+        points.field(pointField).setAsInteger(arrow->Point);
+        points.field(crossField).setAsBoolean(arrow->Cross);
+        points.field(emptyField).setAsBoolean(arrow->EmptyScore);
         try {
             points.post();
+            ++report.Written;
+            if (inserting) stored.insert(key, points.currentRow());
+        } catch (const db::ConnectionError &) {
+            // The connection is gone: every later row would fail the same way. One error for the caller.
+            points.cancel();
+            try {
+                points.transaction()->rollback();
+            } catch (const std::exception &) {
+                // The server has already ended the transaction with the connection.
+            }
+            throw;
         } catch (const db::DatabaseError &error) {
             // The refused row is dropped, so that no later move of the cursor tries to post it again.
             points.cancel();
-            if (error.message().contains(QLatin1String("deadlock"), Qt::CaseSensitive)) {
-                // Another user changed the same arrows: undo everything this save wrote.
+            if (isOtherUsersConflict(error, inserting)) {
+                // Another user stored the same arrows: undo everything this save wrote.
                 points.transaction()->rollbackRetaining();
                 throw EOtherUserError(QString());
             }
-            ui::showMessage(QStringLiteral("halo ") + error.message());
+            ++report.Dropped;
+            if (refusal.isEmpty()) refusal = error.message();
         }
     }
+    // One box for the store, however many rows were refused.
+    if (report.Dropped > 0) ui::showMessage(QStringLiteral("halo ") + refusal);
     points.transaction()->commit();
     points.close();
+    return report;
 }

@@ -11,6 +11,8 @@
 #include <QChar>
 #include <QString>
 
+#include <vector>
+
 class QObject;
 class TdmTallyx;
 namespace db {
@@ -71,6 +73,16 @@ public:
 };
 
 using TArcheryPointList = TObjectList<TArcheryPoint>;
+
+// What one store of an archer's arrows did (TArcher::savePoints).
+struct TSavePointsReport
+{
+    int Written = 0;     // rows inserted or updated
+    int Unchanged = 0;   // rows already holding the arrow's values, not written again
+    int Dropped = 0;     // rows the server refused; shown once as "halo " and the server's message
+    int TakenOver = 0;   // arrows not changed here since loading that took another user's stored value
+    int Overwritten = 0; // arrows changed here and by another user since loading: the values here won
+};
 using TRoundPointsList = TObjectList<TRoundPoints>;
 
 // One archer. The datasets are borrowed; the arrows and round sums belong to the archer.
@@ -126,7 +138,11 @@ public:
     void ReadArcherInDatabase(qint32 ArcherID, bool ReadPoints, TdmTallyx *dataModule = nullptr);
     void ReadPointsInDatabase();
     void SaveLaneToDatabase();
-    void savePoints();
+    // Writes the arrows of `Results` to POINTS, matched by round and arrow number; rows that already hold an
+    // arrow's values are not written again. With `Loaded` (the arrows as they were read when the archer was
+    // shown), an arrow still equal to its loaded value keeps what another user stored meanwhile (and takes
+    // it into `Results`); an arrow absent from `Loaded` counts as loaded empty.
+    TSavePointsReport savePoints(const std::vector<TArcheryPoint> *Loaded = nullptr);
     void FillStatistics();
 
     void setID(qint32 value) { ID = value; }

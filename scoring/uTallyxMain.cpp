@@ -25,6 +25,7 @@
 #include "uToolBox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -299,6 +300,14 @@ void TfrmMainTallyx::FormClose()
 
 void TfrmMainTallyx::closeEvent(QCloseEvent *event)
 {
+    // The point-entry window stores its archer when it closes: it goes first, and Tallyx stays open when it
+    // refuses (its store failed).
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && !window->isModal() && !window->close()) {
+            event->ignore();
+            return;
+        }
+    }
     ui::runGuarded([this] { FormClose(); });
     event->accept();
     emit closed();

@@ -265,6 +265,57 @@ private slots:
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=3", "1/2=8", "2/1=7", "3/2=5"}));
     }
 
+    // Rows that hold an arrow's values already are not written again; with the arrows as loaded, an arrow
+    // not changed since takes what another user stored, and a change on both sides is counted.
+    void savePointsSkipsUnchangedRowsAndKeepsOtherUsersArrows()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto anna = archerOf(f.dm, 10, true);
+        std::vector<TArcheryPoint> loaded;
+        for (const TArcheryPoint *a : anna->Results)
+            loaded.push_back(*a);
+        // Another user changes 1/1 and 1/2 after Anna was loaded; here 1/2 and 2/1 change, 1/3 is new.
+        f.side.run("update POINTS set POINT = 1 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO in (1, 2)");
+        anna->Results[1]->Point = 2;
+        anna->Results[2]->Point = 3;
+        anna->Results.add(arrow(1, 3, 4));
+        const TSavePointsReport report = anna->savePoints(&loaded);
+        QCOMPARE(report.Written, 3);
+        QCOMPARE(report.TakenOver, 1);
+        QCOMPARE(report.Overwritten, 1);
+        QCOMPARE(report.Unchanged, 0);
+        QCOMPARE(anna->Results[0]->Point, 1); // taken over
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=1", "1/2=2", "1/3=4", "2/1=3"}));
+        QCOMPARE(anna->savePoints(&loaded).Unchanged, 4);
+
+        // Two refused rows: one box, both counted.
+        anna->Results.add(arrow(3, 1, 4));
+        anna->Results.add(arrow(3, 2, 5));
+        f.dm.IBQryPoints.beforePost = [](db::DataSet &points) { points.fieldByName("ARROWNO").clear(); };
+        MessageCapture messages;
+        QCOMPARE(anna->savePoints().Dropped, 2);
+        QCOMPARE(messages.texts().size(), 1);
+    }
+
+    // Another user's first store of the same arrows is a conflict, not a refused row.
+    void uniqueKeyViolationOnInsertIsAConflict()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto carl = archerOf(f.dm, 12, true);
+        carl->Results.add(arrow(1, 1, 9));
+        carl->Results.add(arrow(1, 2, 8));
+        f.dm.IBQryPoints.beforePost = [&](db::DataSet &points) {
+            if (points.fieldByName("ARROWNO").asInteger() == 2)
+                f.side.run("insert into POINTS values (12, 1, 2, 1, 'F', 'F')");
+        };
+        MessageCapture messages;
+        QVERIFY_THROWS_EXCEPTION(EOtherUserError, carl->savePoints());
+        QVERIFY(messages.texts().isEmpty());
+        f.dm.IBQryPoints.beforePost = nullptr;
+        carl->ReadPointsInDatabase();
+        QCOMPARE(storedArrows(f.side, 12), QStringList{"1/2=1"}); // nothing of this save
+    }
+
     void lanesSavedThroughTheArcherList()
     {
         CompetitionFixture f(sampleCompetition());

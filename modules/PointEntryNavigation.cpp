@@ -1,0 +1,311 @@
+// The point-entry window's moves between archers: storing the archer shown, loading the next, the range tree,
+// and the show and close steps.
+
+#include "PointEntryForm.h"
+
+#include "ErrorHandling.h"
+#include "MessageBoxes.h"
+#include "ModalButton.h"
+#include "uStandardGUIClasses.h"
+#include "uTallyxData.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace {
+
+// The hourglass while a handler runs; the default cursor comes back also after an error.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+quint64 arrowKey(qint32 round, qint32 arrow)
+{
+    return (quint64(quint32(round)) << 32) | quint32(arrow);
+}
+
+} // namespace
+
+QString TPointEntryForm::ArcherTitle() const
+{
+    if (FArcher->Lane.isEmpty()) return QStringLiteral("%1 (ID %2)").arg(FArcher->Name).arg(FArcher->ID);
+    return QStringLiteral("%1 (lane %2, ID %3)").arg(FArcher->Name, FArcher->Lane).arg(FArcher->ID);
+}
+
+void TPointEntryForm::CollectPoints()
+{
+    // Matched by round and arrow number: stored arrows without an edit stay as they are.
+    QHash<quint64, TArcheryPoint *> results;
+    for (TArcheryPoint *arrow : FArcher->Results)
+        results.insert(arrowKey(arrow->RoundNo, arrow->ArrowNo), arrow);
+    bool appended = false;
+    for (TPointEdit *edit : std::as_const(FPointEdits)) {
+        const QString text = edit->text();
+        const int point = PointValue(text);
+        TArcheryPoint *arrow = results.value(arrowKey(edit->RoundNo, edit->ArrowNo));
+        if (!arrow) {
+            auto added = std::make_unique<TArcheryPoint>();
+            added->RoundNo = edit->RoundNo;
+            added->ArrowNo = edit->ArrowNo;
+            arrow = FArcher->Results.add(std::move(added));
+            results.insert(arrowKey(edit->RoundNo, edit->ArrowNo), arrow);
+            appended = true;
+        }
+        arrow->Point = point;
+        arrow->Cross = text.toUpper() == QLatin1String("X");
+        arrow->EmptyScore = text.isEmpty();
+    }
+    if (appended) FArcher->Results.sort(CompareArrowOrder);
+}
+
+bool TPointEntryForm::StoreStep()
+{
+    CollectPoints();
+    // Nothing is stored for an archer not read completely; moves go on from his row.
+    if (!m_loaded) return true;
+    // Another window may have re-read or re-ordered the archer query since he was shown.
+    if (!m_dm->IBQryArcher.locate(QStringLiteral("ARCHERID"), FArcher->ID)) {
+        ui::showMessage(FChanged
+                            ? QStringLiteral("%1 is no longer in the list of archers.\r"
+                                             "The arrows typed for this archer were not stored.")
+                                  .arg(ArcherTitle())
+                            : QStringLiteral("%1 is no longer in the list of archers.").arg(ArcherTitle()));
+        return false;
+    }
+    if (!FChanged) return true;
+    TSavePointsReport report;
+    try {
+        report = FArcher->savePoints(&m_loadedArrows);
+    } catch (const EOtherUserError &) {
+        ui::showMessage(
+            QStringLiteral("The arrows of %1 were not stored: another scorer stored arrows of this "
+                           "archer at the same moment.\rMove on again to store the values shown.")
+                .arg(ArcherTitle()),
+            ui::MessageKind::Warning);
+        throw ui::Abort();
+    } catch (const db::ConnectionError &error) {
+        ui::showMessage(
+            QStringLiteral("The arrows of %1 were not stored: the connection to the database server "
+                           "was lost.\r%2")
+                .arg(ArcherTitle(), error.message()),
+            ui::MessageKind::Error);
+        throw ui::Abort();
+    }
+    // Refused rows have been told once; the archer stays, so the next move stores him again.
+    if (report.Dropped > 0) throw ui::Abort();
+    if (report.Overwritten > 0)
+        ui::showMessage(
+            QStringLiteral("Another scorer had changed %1 of the arrows of %2 that were changed here "
+                           "too.\rThe values typed here were stored.")
+                .arg(report.Overwritten)
+                .arg(ArcherTitle()),
+            ui::MessageKind::Information);
+    return true;
+}
+
+void TPointEntryForm::LoadStep()
+{
+    beginBulk();
+    const auto recalculate = qScopeGuard([this] { endBulk(); });
+    m_editsArcherID = -1;
+    FArcher->Clear();
+    setLoaded(false);
+    try {
+        FArcher->ReadArcherInDatabase(-1, true, m_dm);
+    } catch (...) {
+        // Nothing of the archer before stays in the edits.
+        ClearPointEdits();
+        throw;
+    }
+    // Each edit is set once: emptied here unless a stored arrow of this archer fills it below.
+    ClearUncoveredEdits();
+    FChanged = false;
+    ShowLoadedArcher();
+}
+
+void TPointEntryForm::ShowLoadedArcher()
+{
+    m_loadedArrows.clear();
+    for (const TArcheryPoint *arrow : FArcher->Results)
+        m_loadedArrows.push_back(*arrow);
+    m_editsArcherID = FArcher->ID;
+    setLoaded(true);
+    ShowArcher(FArcher.get());
+}
+
+void TPointEntryForm::ClearUncoveredEdits()
+{
+    QSet<quint64> covered;
+    for (const TArcheryPoint *arrow : FArcher->Results)
+        covered.insert(arrowKey(arrow->RoundNo, arrow->ArrowNo));
+    for (TPointEdit *edit : std::as_const(FPointEdits)) {
+        if (!covered.contains(arrowKey(edit->RoundNo, edit->ArrowNo))) edit->clear();
+    }
+}
+
+void TPointEntryForm::Move(bool forward)
+{
+    WaitCursor wait;
+    db::Query &archers = m_dm->IBQryArcher;
+    if (!StoreStep()) {
+        // The archer shown is gone: start again from the first.
+        archers.first();
+    } else if (forward) {
+        archers.next();
+        if (archers.eof()) archers.first();
+    } else {
+        archers.prior();
+        if (archers.bof()) archers.last();
+    }
+    LoadStep();
+}
+
+void TPointEntryForm::dxBtnNextClick()
+{
+    Move(true);
+}
+
+void TPointEntryForm::dxBtnPriorClick()
+{
+    Move(false);
+}
+
+void TPointEntryForm::FormKeyDown(int key)
+{
+    if (key == Qt::Key_PageUp)
+        dxBtnPrior->click();
+    else if (key == Qt::Key_PageDown)
+        dxBtnNext->click();
+}
+
+bool TPointEntryForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_PageUp && key != Qt::Key_PageDown) return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this || !isVisible()) return false;
+    // Taken here, once: the focused control (the tree above all) must not move as well.
+    FormKeyDown(key);
+    return true;
+}
+
+void TPointEntryForm::fctvRangeChange(QTreeWidgetItem *node)
+{
+    WaitCursor wait;
+    StoreStep();
+    if (!node) return;
+    qint32 id = 0;
+    if (TryStrToInt(node->data(0, Qt::UserRole).toString(), id) &&
+        m_dm->IBQryArcher.locate(QStringLiteral("ARCHERID"), id))
+        LoadStep();
+}
+
+void TPointEntryForm::fctvRangeClick()
+{
+    QTreeWidgetItem *node = fctvRange->currentItem();
+    if (!node) return;
+    qint32 id = 0;
+    if (TryStrToInt(node->data(0, Qt::UserRole).toString(), id) && id != FArcher->ID) fctvRangeChange(node);
+}
+
+void TPointEntryForm::FillRangeTree()
+{
+    const QSignalBlocker quiet(fctvRange);
+    fctvRange->clear();
+    db::Query &archers = m_dm->IBQryArcher;
+    db::Query &countries = m_dm->IBQryCountry;
+    struct BackToFirst
+    {
+        db::Query &query;
+        ~BackToFirst()
+        {
+            try {
+                if (query.active()) query.first();
+            } catch (const std::exception &) {
+                // The error that ended the fill is the one reported.
+            }
+        }
+    } backToFirst{archers};
+    archers.first();
+    auto laneNode = [this](qint32 lane) {
+        auto *node = new QTreeWidgetItem(fctvRange, {QString::number(lane)});
+        node->setIcon(0, ilArchers.icon(0));
+        node->setToolTip(0, node->text(0));
+        node->setData(0, Qt::UserRole, QString());
+        return node;
+    };
+    QTreeWidgetItem *lane = laneNode(1);
+    qint32 current = 1;
+    for (; !archers.eof(); archers.next()) {
+        const qint32 number = archers.fieldByName(QStringLiteral("LANENO")).asInteger();
+        if (number != current) {
+            current = number;
+            lane = laneNode(number);
+        }
+        QString text = archers.fieldByName(QStringLiteral("LANE")).asString() + QStringLiteral(" - ") +
+                       archers.fieldByName(QStringLiteral("NAME")).asString();
+        if (countries.active() &&
+            countries.locate(QStringLiteral("COUNTRYNUMBER"),
+                             archers.fieldByName(QStringLiteral("COUNTRYNUMBER")).asInteger()))
+            text += QStringLiteral(" - ") + countries.fieldByName(QStringLiteral("NAME")).asString();
+        auto *node = new QTreeWidgetItem(lane, {text});
+        node->setIcon(0, ilArchers.icon(1));
+        node->setToolTip(0, text);
+        node->setData(0, Qt::UserRole,
+                      QString::number(archers.fieldByName(QStringLiteral("ARCHERID")).asInteger()));
+    }
+}
+
+void TPointEntryForm::FormShow()
+{
+    WaitCursor wait;
+    m_dm->SortArchers(QStringLiteral("LANENO, LANELETTER"));
+    m_dm->IBQryArcher.first();
+    setLoaded(false);
+    FArcher->ReadArcherInDatabase(FArcher->ID, true, m_dm);
+    // The edits show what is stored now, never what they held before (perhaps another archer's values).
+    beginBulk();
+    const auto recalculate = qScopeGuard([this] { endBulk(); });
+    ClearUncoveredEdits();
+    if (FArcher->ID != m_editsArcherID) FChanged = false;
+    ShowLoadedArcher();
+    FillRangeTree();
+}
+
+void TPointEntryForm::FormClose()
+{
+    StoreStep();
+}
+
+void TPointEntryForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    ui::runGuarded([this] { FormShow(); });
+}
+
+void TPointEntryForm::closeEvent(QCloseEvent *event)
+{
+    if (ui::runGuarded([this] { FormClose(); }))
+        event->accept();
+    else
+        event->ignore();
+}

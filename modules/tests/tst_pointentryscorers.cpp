@@ -1,0 +1,205 @@
+// Two scorers on one archer, each with a Tallyx of their own on one server, and a connection lost while
+// storing.
+
+#include "MessageCapture.h"
+#include "ModalButton.h"
+#include "PointEntryFixture.h"
+#include "Query.h"
+#include "SqlStatement.h"
+#include "TallyxSettings.h"
+#include "uFieldrunCompetition.h"
+#include "uStandardGUIClasses.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+struct Scorers
+{
+    CompetitionFixture f{sampleCompetition()};
+    TContest secondContest;
+    TdmTallyx secondDm;
+    std::unique_ptr<TfrmFieldrunCompetition> a, b;
+
+    Scorers()
+    {
+        openSecondScorer(secondDm, secondContest, f);
+        a = std::make_unique<TfrmFieldrunCompetition>(&f.dm);
+        b = std::make_unique<TfrmFieldrunCompetition>(&secondDm);
+        a->show();
+        b->show();
+    }
+    ~Scorers()
+    {
+        a.reset();
+        b.reset();
+        try {
+            secondDm.IBDBCompetition.disconnect();
+            secondDm.IBDBBaseClasses.disconnect();
+        } catch (const std::exception &) {
+            // A connection the test cut cannot be ended politely.
+        }
+    }
+};
+
+int attachmentOf(TdmTallyx &dm)
+{
+    db::Transaction transaction(&dm.IBDBCompetition);
+    db::Query query;
+    query.setDatabase(&dm.IBDBCompetition);
+    query.setTransaction(&transaction);
+    query.setSql({"select CURRENT_CONNECTION from RDB$DATABASE"});
+    query.open();
+    const int id = query.field(0).asInteger();
+    transaction.commit();
+    return id;
+}
+
+// Ends the connection as the server's administrator does, through a connection of its own.
+void cutAttachment(const TestDatabase &file, int attachment)
+{
+    db::Database admin;
+    admin.setDatabaseName(file.connectionName());
+    admin.setUserName(TallyxSettings::databaseUser());
+    admin.setPassword(TallyxSettings::databasePassword());
+    db::Transaction transaction(&admin);
+    db::SqlStatement cut;
+    cut.setDatabase(&admin);
+    cut.setTransaction(&transaction);
+    cut.setSql({QString("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(attachment)});
+    cut.execQuery();
+    transaction.commit();
+    admin.disconnect();
+}
+
+// B's store failed with one message naming Carl; B stays on him with the value typed and the change flag.
+void checkStayedOnCarl(Scorers &s, const MessageCapture &messages, int round, int arrow, const QString &typed)
+{
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("not stored"),
+             qPrintable(messages.texts()[0]));
+    QCOMPARE(s.b->lblNameVal->text(), QString("Carl"));
+    QCOMPARE(pointEdit(*s.b, round, arrow)->text(), typed);
+    QVERIFY(s.b->FChanged);
+}
+
+} // namespace
+
+class TestPointEntryScorers : public QObject
+{
+    Q_OBJECT
+private slots:
+    // One after the other on different ends: both ends are kept.
+    void sequentialStoresKeepBothEnds()
+    {
+        Scorers s;
+        typeInto(pointEdit(*s.a, 1, 1), "X\r9\r8");
+        typeInto(pointEdit(*s.b, 1, 4), "7\r6\r5");
+        MessageCapture messages;
+        s.a->dxBtnNext->click();
+        s.b->dxBtnNext->click();
+        QVERIFY(messages.texts().isEmpty());
+        QCOMPARE(storedArrows(s.f.side, 12),
+                 (QStringList{"1/1=X", "1/2=9", "1/3=8", "1/4=7", "1/5=6", "1/6=5"}));
+        QCOMPARE(storedCount(s.f.side, 12), 144);
+        // A corrects arrow 2 later; B's end stays.
+        s.a->dxBtnPrior->click();
+        QCOMPARE(pointEdit(*s.a, 1, 4)->text(), QString("7"));
+        typeInto(pointEdit(*s.a, 1, 2), "\b10");
+        s.a->dxBtnNext->click();
+        QCOMPARE(storedArrows(s.f.side, 12),
+                 (QStringList{"1/1=X", "1/2=10", "1/3=8", "1/4=7", "1/5=6", "1/6=5"}));
+    }
+
+    // Both changed the same arrow: the last store wins and its scorer is told once.
+    void bothChangedOneArrow()
+    {
+        Scorers s;
+        s.f.side.run("insert into POINTS values (12, 1, 1, 3, 'F', 'F')");
+        s.a->hide();
+        s.b->hide();
+        s.a->show();
+        s.b->show();
+        QCOMPARE(pointEdit(*s.b, 1, 1)->text(), QString("3"));
+        typeInto(pointEdit(*s.a, 1, 1), "\b9");
+        typeInto(pointEdit(*s.b, 1, 1), "\b5\r4");
+        s.a->dxBtnNext->click();
+        MessageCapture messages;
+        s.b->dxBtnNext->click();
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("1 of the arrows"),
+                 qPrintable(messages.texts()[0]));
+        QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=5", "1/2=4"}));
+    }
+
+    // B's first store of Carl runs into A's at the same moment: one message, B stays with his values, and
+    // his next move stores them without losing A's.
+    void overlappingFirstStores()
+    {
+        Scorers s;
+        typeInto(pointEdit(*s.a, 1, 1), "9\r9\r9");
+        typeInto(pointEdit(*s.b, 2, 1), "X\rX");
+        int posts = 0;
+        s.secondDm.IBQryPoints.beforePost = [&](db::DataSet &) {
+            // A stores all of Carl before B's first row reaches the server.
+            if (++posts == 1) s.a->dxBtnNext->click();
+        };
+        MessageCapture messages;
+        s.b->dxBtnNext->click();
+        checkStayedOnCarl(s, messages, 2, 1, "X");
+        QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=9", "1/2=9", "1/3=9"}));
+
+        s.secondDm.IBQryPoints.beforePost = nullptr;
+        s.b->dxBtnNext->click();
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(s.b->lblNameVal->text(), QString("Bo"));
+        QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=9", "1/2=9", "1/3=9", "2/1=X", "2/2=X"}));
+    }
+
+    // An update that collides with another scorer's committed change of the same row is a conflict too.
+    void overlappingCorrections()
+    {
+        Scorers s;
+        s.f.side.run("insert into POINTS values (12, 1, 1, 3, 'F', 'F')");
+        s.b->dxBtnNext->click();
+        s.b->dxBtnPrior->click();
+        typeInto(pointEdit(*s.b, 1, 1), "\b4");
+        s.secondDm.IBQryPoints.beforePost = [&](db::DataSet &) {
+            s.f.side.run("update POINTS set POINT = 8 where ARCHERID = 12 and ROUNDNO = 1 and ARROWNO = 1");
+        };
+        MessageCapture messages;
+        s.b->dxBtnNext->click();
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY(s.b->FChanged);
+        QCOMPARE(storedArrows(s.f.side, 12), QStringList{"1/1=8"});
+        s.secondDm.IBQryPoints.beforePost = nullptr;
+        s.b->dxBtnNext->click();
+        QCOMPARE(storedArrows(s.f.side, 12), QStringList{"1/1=4"});
+        QCOMPARE(messages.texts().size(), 2); // told that the other scorer's 8 was overwritten
+    }
+
+    // The server cuts B's connection while Next stores: one clear error, Carl and his values stay, no crash.
+    void connectionLostDuringNext()
+    {
+        Scorers s;
+        typeInto(pointEdit(*s.b, 1, 1), "7\r8");
+        const int attachment = attachmentOf(s.secondDm);
+        int posts = 0;
+        s.secondDm.IBQryPoints.beforePost = [&](db::DataSet &) {
+            if (++posts == 2) cutAttachment(s.f.competitionFile, attachment);
+        };
+        MessageCapture messages;
+        s.b->dxBtnNext->click();
+        checkStayedOnCarl(s, messages, 1, 2, "8");
+        QCOMPARE(storedCount(s.f.side, 12), 0);
+        // Trying again reports again, once, and does not crash.
+        s.secondDm.IBQryPoints.beforePost = nullptr;
+        s.b->dxBtnNext->click();
+        QCOMPARE(messages.texts().size(), 2);
+        QCOMPARE(s.b->lblNameVal->text(), QString("Carl"));
+    }
+};
+
+QTEST_MAIN(TestPointEntryScorers)
+#include "tst_pointentryscorers.moc"
