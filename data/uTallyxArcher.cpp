@@ -194,13 +194,9 @@ TSavePointsReport TArcher::savePoints(const std::vector<TArcheryPoint> *Loaded)
             ++report.Written;
             if (inserting) stored.insert(key, points.currentRow());
         } catch (const db::ConnectionError &) {
-            // The connection is gone: every later row would fail the same way. One error for the caller.
+            // The connection is gone: every later row would fail the same way. One error for the caller; the
+            // dataset layer ends the transaction with the connection.
             points.cancel();
-            try {
-                points.transaction()->rollback();
-            } catch (const std::exception &) {
-                // The server has already ended the transaction with the connection.
-            }
             throw;
         } catch (const db::DatabaseError &error) {
             // The refused row is dropped, so that no later move of the cursor tries to post it again.
