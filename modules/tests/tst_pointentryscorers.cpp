@@ -19,10 +19,7 @@ struct Scorers
 {
     CompetitionFixture f{sampleCompetition()};
     TContest secondContest;
-    // Left to the end of the process once its connection was cut: ending a cut connection could wait on the
-    // server.
     TdmTallyx &secondDm = *new TdmTallyx;
-    bool connectionCut = false;
     std::unique_ptr<TfrmFieldrunCompetition> a, b;
 
     Scorers()
@@ -37,7 +34,7 @@ struct Scorers
     {
         a.reset();
         b.reset();
-        if (connectionCut) return;
+        // A cut connection was already dropped by the data layer; ending it waits on nothing.
         secondDm.IBDBCompetition.disconnect();
         secondDm.IBDBBaseClasses.disconnect();
         delete &secondDm;
@@ -195,7 +192,6 @@ private slots:
         checkStayedOnCarl(s, messages, 1, 2, "8");
         QCOMPARE(storedCount(s.f.side, 12), 0);
         s.secondDm.IBQryPoints.beforePost = nullptr;
-        s.connectionCut = true;
     }
 };
 
