@@ -1,12 +1,10 @@
 // Two scorers on one archer, each with a Tallyx of their own on one server, and a connection lost while
 // storing.
 
+#include "ConnectionCut.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "PointEntryFixture.h"
-#include "Query.h"
-#include "SqlStatement.h"
-#include "TallyxSettings.h"
 #include "uFieldrunCompetition.h"
 #include "uStandardGUIClasses.h"
 
@@ -40,36 +38,6 @@ struct Scorers
         delete &secondDm;
     }
 };
-
-int attachmentOf(TdmTallyx &dm)
-{
-    db::Transaction transaction(&dm.IBDBCompetition);
-    db::Query query;
-    query.setDatabase(&dm.IBDBCompetition);
-    query.setTransaction(&transaction);
-    query.setSql({"select CURRENT_CONNECTION from RDB$DATABASE"});
-    query.open();
-    const int id = query.field(0).asInteger();
-    transaction.commit();
-    return id;
-}
-
-// Ends the connection as the server's administrator does, through a connection of its own.
-void cutAttachment(const TestDatabase &file, int attachment)
-{
-    db::Database admin;
-    admin.setDatabaseName(file.connectionName());
-    admin.setUserName(TallyxSettings::databaseUser());
-    admin.setPassword(TallyxSettings::databasePassword());
-    db::Transaction transaction(&admin);
-    db::SqlStatement cut;
-    cut.setDatabase(&admin);
-    cut.setTransaction(&transaction);
-    cut.setSql({QString("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(attachment)});
-    cut.execQuery();
-    transaction.commit();
-    admin.disconnect();
-}
 
 // B's store failed with one message naming Carl; B stays on him with the value typed and the change flag.
 void checkStayedOnCarl(Scorers &s, const MessageCapture &messages, int round, int arrow, const QString &typed)
@@ -182,10 +150,10 @@ private slots:
     {
         Scorers s;
         typeInto(pointEdit(*s.b, 1, 1), "7\r8");
-        const int attachment = attachmentOf(s.secondDm);
+        const qint64 attachment = attachmentId(s.secondDm.IBDBCompetition);
         int posts = 0;
         s.secondDm.IBQryPoints.beforePost = [&](db::DataSet &) {
-            if (++posts == 2) cutAttachment(s.f.competitionFile, attachment);
+            if (++posts == 2) cutConnection(s.secondDm.IBDBCompetition.databaseName(), attachment);
         };
         MessageCapture messages;
         s.b->dxBtnNext->click();

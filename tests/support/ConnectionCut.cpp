@@ -20,16 +20,20 @@ qint64 attachmentId(db::Database &database)
 
 void cutConnection(db::Database &database)
 {
-    const qint64 id = attachmentId(database);
+    cutConnection(database.databaseName(), attachmentId(database));
+}
+
+void cutConnection(const QString &databaseName, qint64 attachment)
+{
     db::Database admin;
-    admin.setDatabaseName(database.databaseName());
+    admin.setDatabaseName(databaseName);
     admin.setUserName(TallyxSettings::databaseUser());
     admin.setPassword(TallyxSettings::databasePassword());
     db::Transaction transaction(&admin);
     db::SqlStatement cut;
     cut.setDatabase(&admin);
     cut.setTransaction(&transaction);
-    cut.setSql({QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id)});
+    cut.setSql({QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(attachment)});
     cut.execQuery();
     transaction.commit();
     admin.disconnect();

@@ -7,3 +7,5 @@
 qint64 attachmentId(db::Database &database);
 // Deletes the connection from MON$ATTACHMENTS through a connection of its own to the same database.
 void cutConnection(db::Database &database);
+// The same for a connection numbered before, e.g. when the cut must come in the middle of its work.
+void cutConnection(const QString &databaseName, qint64 attachment);
