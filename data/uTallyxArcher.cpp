@@ -80,8 +80,10 @@ void TArcher::ReadPointsInDatabase()
         Results.add(std::move(arrow));
     }
     Results.sort(CompareArrowOrder);
-    // The transaction stays open until the next read or save commits it.
-    pointsDataset->close();
+    // The rows and their transaction stay open until the next read or save: a save right after writes them
+    // in place.
+    m_pointsRead = pointsDataset->openSerial();
+    m_pointsReadFor = ID;
 }
 
 void TArcher::SaveLaneToDatabase()
@@ -130,7 +132,24 @@ TSavePointsReport TArcher::savePoints(const std::vector<TArcheryPoint> *Loaded)
     if (!pointsDataset)
         throw ENoDataSetError(QStringLiteral("There is no Pointstable connected to the TArcher"));
     db::Query &points = *pointsDataset;
+    // Still the rows read for this archer, in the snapshot they were read in: an arrow another user has
+    // written since collides there, and then the rows are read again in a new transaction.
+    const bool asRead = m_pointsRead != 0 && m_pointsReadFor == ID && points.active() &&
+                        points.openSerial() == m_pointsRead && points.state() == db::DataSetState::Browse;
+    m_pointsRead = 0;
+    if (asRead) {
+        try {
+            return writePoints(Loaded);
+        } catch (const EOtherUserError &) {
+        }
+    }
     openArcherPoints(points, ID);
+    return writePoints(Loaded);
+}
+
+TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
+{
+    db::Query &points = *pointsDataset;
     const int roundField = points.fieldByName(QStringLiteral("ROUNDNO")).index();
     const int arrowField = points.fieldByName(QStringLiteral("ARROWNO")).index();
     const int pointField = points.fieldByName(QStringLiteral("POINT")).index();
@@ -203,7 +222,7 @@ TSavePointsReport TArcher::savePoints(const std::vector<TArcheryPoint> *Loaded)
             points.cancel();
             if (isOtherUsersConflict(error, inserting)) {
                 // Another user stored the same arrows: undo everything this save wrote.
-                points.transaction()->rollbackRetaining();
+                points.transaction()->rollback();
                 throw EOtherUserError(QString());
             }
             ++report.Dropped;

@@ -126,6 +126,14 @@ public:
     qint32 TotalPoints = 0;
     TRoundPointsList RoundPoints;
 
+private:
+    TSavePointsReport writePoints(const std::vector<TArcheryPoint> *Loaded);
+    // The opening of pointsDataset whose rows ReadPointsInDatabase left for archer m_pointsReadFor.
+    quint64 m_pointsRead = 0;
+    qint32 m_pointsReadFor = 0;
+
+public:
+
     // ID -1, texts empty, flags false, arrows freed; datasets, statistics and round sums stay.
     void Clear();
     void ClearResults() { Results.clear(); }
@@ -141,7 +149,9 @@ public:
     // Writes the arrows of `Results` to POINTS, matched by round and arrow number; rows that already hold an
     // arrow's values are not written again. With `Loaded` (the arrows as they were read when the archer was
     // shown), an arrow still equal to its loaded value keeps what another user stored meanwhile (and takes
-    // it into `Results`); an arrow absent from `Loaded` counts as loaded empty.
+    // it into `Results` when the rows had to be read again); an arrow absent from `Loaded` counts as loaded
+    // empty. Right after ReadPointsInDatabase the rows it read are written in place, in the transaction they
+    // were read in; only when another user has written one of them since are they read again.
     TSavePointsReport savePoints(const std::vector<TArcheryPoint> *Loaded = nullptr);
     void FillStatistics();
 

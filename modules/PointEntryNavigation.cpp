@@ -121,7 +121,7 @@ void TPointEntryForm::LoadStep()
     const auto recalculate = qScopeGuard([this] { endBulk(); });
     m_editsArcherID = -1;
     FArcher->Clear();
-    setLoaded(false);
+    const auto disabled = beginLoad();
     try {
         FArcher->ReadArcherInDatabase(-1, true, m_dm);
     } catch (...) {
@@ -133,6 +133,19 @@ void TPointEntryForm::LoadStep()
     ClearUncoveredEdits();
     FChanged = false;
     ShowLoadedArcher();
+}
+
+TPointEntryForm::LoadGuard TPointEntryForm::beginLoad()
+{
+    // Not loaded until read completely. The edits are disabled only when the load ends without the archer,
+    // so that a move does not switch every edit off and on again.
+    m_loaded = false;
+    return LoadGuard(this);
+}
+
+TPointEntryForm::LoadGuard::~LoadGuard()
+{
+    if (!m_form->m_loaded) m_form->setLoaded(false);
 }
 
 void TPointEntryForm::ShowLoadedArcher()
@@ -274,7 +287,7 @@ void TPointEntryForm::FormShow()
     WaitCursor wait;
     m_dm->SortArchers(QStringLiteral("LANENO, LANELETTER"));
     m_dm->IBQryArcher.first();
-    setLoaded(false);
+    const auto disabled = beginLoad();
     FArcher->ReadArcherInDatabase(FArcher->ID, true, m_dm);
     // The edits show what is stored now, never what they held before (perhaps another archer's values).
     beginBulk();

@@ -163,8 +163,9 @@ private slots:
         for (const TArcheryPoint *a : anna->Results)
             arrows << QString("%1/%2=%3").arg(a->RoundNo).arg(a->ArrowNo).arg(a->Point);
         QCOMPARE(arrows, (QStringList{"1/1=9", "1/2=8", "2/1=7"}));
-        QVERIFY(!dm.IBQryPoints.active());
-        QVERIFY(dm.IBTransPoints.active()); // until the next read or save
+        // Rows and transaction stay until the next read or save.
+        QVERIFY(dm.IBQryPoints.active());
+        QVERIFY(dm.IBTransPoints.active());
 
         // An ID no row has reads the row that was current.
         auto carl = archerOf(dm, 12, true);
@@ -217,10 +218,12 @@ private slots:
         anna->Results[0]->Point = 10;                    // 1/1
         anna->Results[1]->Point = 2;                     // 1/2
         anna->Results.insert(2, arrow(1, 3, 4));         // new
-        // Another user changes arrow 1/2 and commits after this save's snapshot began.
+        // Each time this save writes arrow 1/2, another user has just changed it and committed: in the
+        // snapshot of the read, and again after the rows were read anew.
         int posts = 0;
-        f.dm.IBQryPoints.beforePost = [&](db::DataSet &) {
-            if (++posts == 2)
+        f.dm.IBQryPoints.beforePost = [&](db::DataSet &points) {
+            ++posts;
+            if (points.fieldByName("ROUNDNO").asInteger() == 1 && points.fieldByName("ARROWNO").asInteger() == 2)
                 f.side.run("update POINTS set POINT = 1 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 2");
         };
         MessageCapture messages;
@@ -230,13 +233,14 @@ private slots:
         } catch (const EOtherUserError &e) {
             QVERIFY(e.message().isEmpty());
         }
+        QCOMPARE(posts, 4);
         QVERIFY(messages.texts().isEmpty());
-        QVERIFY(f.dm.IBQryPoints.active());
-        QVERIFY(f.dm.IBTransPoints.active());
-        // The next read commits what the transaction still holds: nothing of this save.
+        QVERIFY(!f.dm.IBQryPoints.active());
+        QVERIFY(!f.dm.IBTransPoints.active());
+        // Nothing of this save.
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=1", "2/1=7"}));
         f.dm.IBQryPoints.beforePost = nullptr;
         anna->ReadPointsInDatabase();
-        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=1", "2/1=7"}));
         QCOMPARE(anna->Results.count(), 3);
 
         anna->Results[1]->Point = 2;
@@ -304,6 +308,8 @@ private slots:
         auto carl = archerOf(f.dm, 12, true);
         carl->Results.add(arrow(1, 1, 9));
         carl->Results.add(arrow(1, 2, 8));
+        // Not the rows just read: the save reads them first, and the other user's store comes after that.
+        f.dm.IBQryPoints.close();
         f.dm.IBQryPoints.beforePost = [&](db::DataSet &points) {
             if (points.fieldByName("ARROWNO").asInteger() == 2)
                 f.side.run("insert into POINTS values (12, 1, 2, 1, 'F', 'F')");

@@ -99,26 +99,50 @@ private slots:
         QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=5", "1/2=4"}));
     }
 
-    // B's first store of Carl runs into A's at the same moment: one message, B stays with his values, and
-    // his next move stores them without losing A's.
-    void overlappingFirstStores()
+    // A's first store of Carl lands just as B's begins: B reads Carl's rows again and stores his end beside
+    // A's, without a message.
+    void firstStoresOneAfterTheOther()
     {
         Scorers s;
         typeInto(pointEdit(*s.a, 1, 1), "9\r9\r9");
         typeInto(pointEdit(*s.b, 2, 1), "X\rX");
         int posts = 0;
         s.secondDm.IBQryPoints.beforePost = [&](db::DataSet &) {
-            // A stores all of Carl before B's first row reaches the server.
             if (++posts == 1) s.a->dxBtnNext->click();
         };
         MessageCapture messages;
         s.b->dxBtnNext->click();
+        s.secondDm.IBQryPoints.beforePost = nullptr;
+        QVERIFY(messages.texts().isEmpty());
+        QCOMPARE(s.b->lblNameVal->text(), QString("Bo"));
+        QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=9", "1/2=9", "1/3=9", "2/1=X", "2/2=X"}));
+        QCOMPARE(storedCount(s.f.side, 12), 144);
+    }
+
+    // While B writes Carl's rows read anew, the other scorer changes one of B's arrows: one message, B stays
+    // with his values, and his next move stores them without losing A's.
+    void overlappingFirstStores()
+    {
+        Scorers s;
+        typeInto(pointEdit(*s.a, 1, 1), "9\r9\r9");
+        typeInto(pointEdit(*s.b, 2, 1), "X\rX");
+        int posts = 0;
+        s.secondDm.IBQryPoints.beforePost = [&](db::DataSet &points) {
+            // A stores all of Carl before B's first row reaches the server; then, with Carl read again, A
+            // corrects arrow 2/1 just before B writes it.
+            if (++posts == 1) s.a->dxBtnNext->click();
+            if (points.fieldByName("ROUNDNO").asInteger() == 2 && points.fieldByName("ARROWNO").asInteger() == 1)
+                s.f.side.run("update POINTS set POINT = 5, EMPTYSCORE = 'F' "
+                             "where ARCHERID = 12 and ROUNDNO = 2 and ARROWNO = 1");
+        };
+        MessageCapture messages;
+        s.b->dxBtnNext->click();
         checkStayedOnCarl(s, messages, 2, 1, "X");
-        QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=9", "1/2=9", "1/3=9"}));
+        QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=9", "1/2=9", "1/3=9", "2/1=5"}));
 
         s.secondDm.IBQryPoints.beforePost = nullptr;
         s.b->dxBtnNext->click();
-        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(messages.texts().size(), 2); // told that the 5 was overwritten
         QCOMPARE(s.b->lblNameVal->text(), QString("Bo"));
         QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=9", "1/2=9", "1/3=9", "2/1=X", "2/2=X"}));
     }

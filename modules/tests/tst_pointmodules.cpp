@@ -162,12 +162,13 @@ private slots:
         QCOMPARE(archer, 11);
         type(firstArrow(form), "7");
 
-        // Another scorer's first store of the same archer at the same moment makes this one fail: both
-        // windows stay.
-        bool once = false;
-        f.dm.IBQryPoints.beforePost = [&](db::DataSet &) {
-            if (!std::exchange(once, true))
-                f.side.run(QString("insert into POINTS values (%1, 1, 1, 1, 'F', 'F')").arg(archer));
+        // Another scorer stores the same arrow each time just before this window does, the first time as
+        // his first store of the archer: this store fails, and both windows stay.
+        f.dm.IBQryPoints.beforePost = [&](db::DataSet &points) {
+            if (points.fieldByName("ROUNDNO").asInteger() == 1 && points.fieldByName("ARROWNO").asInteger() == 1)
+                f.side.run(QString("update or insert into POINTS values (%1, 1, 1, 1, 'F', 'F') "
+                                   "matching (ARCHERID, ROUNDNO, ARROWNO)")
+                               .arg(archer));
         };
         MessageCapture messages;
         QVERIFY(!main.close());

@@ -7,6 +7,8 @@
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <atomic>
+
 namespace db {
 
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
@@ -103,6 +105,8 @@ void DataSet::open()
         m_registered = &t;
     }
     m_modified = false;
+    static std::atomic<quint64> openings{0};
+    m_openSerial = ++openings;
     setState(DataSetState::Browse);
     applyFilter();
     emit opened();

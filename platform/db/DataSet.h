@@ -52,6 +52,9 @@ public:
     void open();
     void close();
     bool active() const { return m_state != DataSetState::Inactive; }
+    // Different for every opening of any dataset, so that a reader can tell whether rows are still the ones
+    // it read: 0 while the dataset has never been open.
+    quint64 openSerial() const { return m_openSerial; }
     void setActive(bool active) { active ? open() : close(); }
     DataSetState state() const { return m_state; }
     bool modified() const { return m_modified; }
@@ -198,6 +201,7 @@ private:
     mutable const Row *m_probe = nullptr;                // the row the filter reads
     int m_current = 0;
     bool m_bof = true;
+    quint64 m_openSerial = 0;
     bool m_eof = true;
     bool m_modified = false;
     QVector<QVariant> m_buffer; // the row being edited or inserted
