@@ -141,6 +141,7 @@ TSavePointsReport TArcher::savePoints(const std::vector<TArcheryPoint> *Loaded)
         try {
             return writePoints(Loaded);
         } catch (const EOtherUserError &) {
+            // Rolled back: read the rows again below.
         }
     }
     openArcherPoints(points, ID);

@@ -91,20 +91,6 @@ private:
     void buildRoundPanel(int round);
     void wireSums();
     void setLoaded(bool loaded);
-    // Marks the archer as not loaded for a read; the edits are disabled when the guard ends and he still is
-    // not loaded.
-    class LoadGuard
-    {
-    public:
-        explicit LoadGuard(TPointEntryForm *form) : m_form(form) {}
-        ~LoadGuard();
-        LoadGuard(const LoadGuard &) = delete;
-        LoadGuard &operator=(const LoadGuard &) = delete;
-
-    private:
-        TPointEntryForm *m_form;
-    };
-    [[nodiscard]] LoadGuard beginLoad();
     // Stores the archer shown when changed, after finding him in the archer query again. False when he is no
     // longer there (told; nothing stored). A failed store ends the calling handler with him still shown.
     bool StoreStep();

@@ -121,7 +121,10 @@ void TPointEntryForm::LoadStep()
     const auto recalculate = qScopeGuard([this] { endBulk(); });
     m_editsArcherID = -1;
     FArcher->Clear();
-    const auto disabled = beginLoad();
+    // Not loaded until read completely. The edits are disabled only when the load ends without the archer,
+    // so that a move does not switch every edit off and on again.
+    m_loaded = false;
+    const auto disableUnlessLoaded = qScopeGuard([this] { if (!m_loaded) setLoaded(false); });
     try {
         FArcher->ReadArcherInDatabase(-1, true, m_dm);
     } catch (...) {
@@ -133,19 +136,6 @@ void TPointEntryForm::LoadStep()
     ClearUncoveredEdits();
     FChanged = false;
     ShowLoadedArcher();
-}
-
-TPointEntryForm::LoadGuard TPointEntryForm::beginLoad()
-{
-    // Not loaded until read completely. The edits are disabled only when the load ends without the archer,
-    // so that a move does not switch every edit off and on again.
-    m_loaded = false;
-    return LoadGuard(this);
-}
-
-TPointEntryForm::LoadGuard::~LoadGuard()
-{
-    if (!m_form->m_loaded) m_form->setLoaded(false);
 }
 
 void TPointEntryForm::ShowLoadedArcher()
@@ -287,7 +277,8 @@ void TPointEntryForm::FormShow()
     WaitCursor wait;
     m_dm->SortArchers(QStringLiteral("LANENO, LANELETTER"));
     m_dm->IBQryArcher.first();
-    const auto disabled = beginLoad();
+    m_loaded = false;
+    const auto disableUnlessLoaded = qScopeGuard([this] { if (!m_loaded) setLoaded(false); });
     FArcher->ReadArcherInDatabase(FArcher->ID, true, m_dm);
     // The edits show what is stored now, never what they held before (perhaps another archer's values).
     beginBulk();

@@ -201,8 +201,8 @@ private:
     mutable const Row *m_probe = nullptr;                // the row the filter reads
     int m_current = 0;
     bool m_bof = true;
-    quint64 m_openSerial = 0;
     bool m_eof = true;
+    quint64 m_openSerial = 0;
     bool m_modified = false;
     QVector<QVariant> m_buffer; // the row being edited or inserted
     QVector<QVariant> m_old;    // its values when it was read
