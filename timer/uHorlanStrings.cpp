@@ -14,7 +14,7 @@ QString BadPictureInAddError, AddWillBeRemoved, NoSoundFile, ApplicationRunsNoSo
 QString JudgeDisplay;
 QString TournamentName, NoOfWaves, TotalTime, Seconds, Max, YellowShootingTime, RedWaitingTime, CDPlayer,
     ShowAdds, Adds, DeleteAddsButton, AddsButton, OKButton;
-QString WholeNumbers, TotalLessThanYellow, RedLessThanFive, ChoosePicture;
+QString WholeNumbers, TotalLessThanYellow, RedLessThanFive, ChoosePicture, NumberOutOfRange;
 } // namespace uHorlanStrings
 
 namespace {
@@ -72,8 +72,10 @@ const LanguageText languageTexts[] = {
      "Rød tid må ikke være mindre end fem", &RedLessThanFive},
     {"Error Messages", "ChoosePicture", "Choose one or more pictures",
      "Du skal vælge et eller flere billeder", &ChoosePicture},
+    {"Error Messages", "NumberOutOfRange", "The numbers must be whole numbers from 0 to 255",
+     "Tallene skal være hele tal fra 0 til 255", &NumberOutOfRange},
 };
-static_assert(std::size(languageTexts) == 32);
+static_assert(std::size(languageTexts) == 33);
 
 // Far beyond any caption or message; a longer value is a damaged file and gives the English text.
 constexpr qsizetype maxTextLength = 300;

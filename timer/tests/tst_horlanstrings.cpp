@@ -67,8 +67,10 @@ const Expected allTexts[] = {
      "Den totale skydetid må ikke være mindre end gul tid"},
     {&RedLessThanFive, "Red time cannot be less than five", "Rød tid må ikke være mindre end fem"},
     {&ChoosePicture, "Choose one or more pictures", "Du skal vælge et eller flere billeder"},
+    {&NumberOutOfRange, "The numbers must be whole numbers from 0 to 255",
+     "Tallene skal være hele tal fra 0 til 255"},
 };
-static_assert(std::size(allTexts) == 32);
+static_assert(std::size(allTexts) == 33);
 
 } // namespace
 
