@@ -1,5 +1,6 @@
 #include "HorlanPicture.h"
 
+#include "EmfRecords.h"
 #include "WmfToSvg.h"
 
 #include <QFile>
@@ -22,7 +23,8 @@ QByteArray readFile(const QString &fileName)
 
 QByteArray emfToSvg(const QByteArray &emf)
 {
-    if (emf.isEmpty()) return {};
+    if (!EmfRecordsAreWhole(reinterpret_cast<const unsigned char *>(emf.constData()), size_t(emf.size())))
+        return {};
     QByteArray input = emf; // emf2svg takes a non-const pointer
     generatorOptions options{};
     options.nameSpace = const_cast<char *>("svg");

@@ -33,3 +33,9 @@ void TEffectSound::Play(const QString &fileName)
     sound->stop();
     sound->play();
 }
+
+bool TEffectSound::IsPlaying(const QString &fileName) const
+{
+    const QSoundEffect *sound = effects.value(fileName);
+    return sound && sound->isPlaying();
+}

@@ -25,6 +25,8 @@ public:
     ~TEffectSound() override;
     void Prepare(const QString &fileName) override;
     void Play(const QString &fileName) override;
+    // Whether the file was asked for and is sounding (or about to, while it loads).
+    bool IsPlaying(const QString &fileName) const;
 
 private:
     QSoundEffect *effect(const QString &fileName);

@@ -6,6 +6,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,21 +119,38 @@ private:
     bool cut = false;
 };
 
+struct FileHandle
+{
+    int fd;
+    ~FileHandle()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 } // namespace
 
 std::vector<std::optional<QString>> ReadIniValues(const QString &fileName, const std::vector<TIniKey> &keys,
-                                                  qsizetype maxLength)
+                                                  qsizetype maxLength, qint64 maxFileBytes)
 {
     std::vector<std::optional<QString>> values(keys.size());
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return values;
+    // Not waiting on the file: opening a pipe would wait for a writer, reading it for the writer's next
+    // bytes.
+    const FileHandle file{::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) return values;
     // Room for the longest value in UTF-8, its key, blanks and quotes; a longer line holds a longer value.
     IniScan scan(keys, 4 * maxLength + 1024);
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     bool byteOrderMark = false;
-    for (bool first = true;; first = false) {
-        const qint64 got = file.read(buffer.data(), buffer.size());
-        if (got <= 0) break;
+    qint64 read = 0;
+    for (bool first = true; read < maxFileBytes; first = false) {
+        const size_t wanted = size_t(std::min<qint64>(buffer.size(), maxFileBytes - read));
+        ssize_t got;
+        do
+            got = ::read(file.fd, buffer.data(), wanted);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) break; // the end, nothing more for now, or a fault: what was read counts
+        read += got;
         qsizetype skip = 0;
         if (first && got >= 3 && buffer.startsWith("\xEF\xBB\xBF")) {
             byteOrderMark = true;
@@ -138,7 +158,8 @@ std::vector<std::optional<QString>> ReadIniValues(const QString &fileName, const
         }
         scan.add(buffer.constData() + skip, qsizetype(got) - skip);
     }
-    scan.endLine();
+    // A line cut off by the bound would give a value cut short.
+    if (read < maxFileBytes) scan.endLine();
 
     // Windows-1252 text with letters beyond ASCII is practically never valid UTF-8, so the test cannot
     // mistake it; one file is one encoding.

@@ -1,8 +1,9 @@
 #pragma once
 // Reads chosen values of an INI text file line by line, the way an INI reader finds them: sections and keys
 // without regard to letter case, the first of each counting, values trimmed and without one pair of enclosing
-// quotes. Only the wanted values are kept, and a line is never held beyond a bound, so a damaged or hostile
-// file costs little time and memory whatever its size.
+// quotes. Only the wanted values are kept, a line is never held beyond a bound and no more than a bounded
+// start of the file is read, without waiting for more, so a damaged or hostile file (or a device or a pipe in
+// its place) costs little time and memory whatever its size.
 
 #include <QLatin1String>
 #include <QString>
@@ -17,6 +18,8 @@ struct TIniKey
 };
 
 // One value per wanted key: empty where the file lacks the key or cannot be read, and where the value is
-// longer than `maxLength` characters. The file is taken as Windows-1252 text unless its values read as UTF-8.
+// longer than `maxLength` characters. Only the first `maxFileBytes` of the file count, and only what it holds
+// now: a pipe ends where its writer has got to. The file is taken as Windows-1252 text unless its values read
+// as UTF-8.
 std::vector<std::optional<QString>> ReadIniValues(const QString &fileName, const std::vector<TIniKey> &keys,
-                                                  qsizetype maxLength);
+                                                  qsizetype maxLength, qint64 maxFileBytes);

@@ -15,7 +15,8 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <optional>
+#include <iterator>
+#include <variant>
 
 TForm2 *Form2 = nullptr;
 
@@ -53,14 +54,16 @@ QLineEdit *edit(QWidget *parent, int left, int top, int width, const QString &te
     return line;
 }
 
-// A whole number from 0 to 255: optionally signed decimal digits, blanks around them allowed.
-std::optional<uint8_t> byteNumber(const QString &text)
+// A field's number, a whole number from 0 to 255 (optionally signed decimal digits, blanks around them
+// allowed), or the message that says what is wrong with it.
+std::variant<uint8_t, QString> byteNumber(const QString &text)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    if (!wholeNumber.match(text).hasMatch()) return std::nullopt;
+    if (!wholeNumber.match(text).hasMatch()) return uHorlanStrings::WholeNumbers;
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < 0 || value > 255) return std::nullopt;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    // Too many digits for any number is outside the range too.
+    if (!ok || value < 0 || value > 255) return uHorlanStrings::NumberOutOfRange;
     return uint8_t(value);
 }
 
@@ -224,24 +227,28 @@ void TForm2::Btn_opClick()
 
 void TForm2::Btn_okClick()
 {
-    const std::optional<uint8_t> total = byteNumber(Skydetid->text());
-    const std::optional<uint8_t> yellow = byteNumber(gul_tid->text());
-    const std::optional<uint8_t> red = byteNumber(edRedWatingTime->text());
-    const std::optional<uint8_t> waves = byteNumber(AntalHold->text());
-    if (!total || !yellow || !red || !waves) {
-        ShowMessageBox(this, TMessageKind::Error, uHorlanStrings::WholeNumbers);
-        return;
+    // Read in this order; the first field that is wrong says what to mend.
+    uint8_t numbers[4];
+    const QLineEdit *fields[] = {Skydetid, gul_tid, edRedWatingTime, AntalHold};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        const std::variant<uint8_t, QString> number = byteNumber(fields[i]->text());
+        if (const QString *fault = std::get_if<QString>(&number)) {
+            ShowMessageBox(this, TMessageKind::Error, *fault);
+            return;
+        }
+        numbers[i] = std::get<uint8_t>(number);
     }
-    if (*total < *yellow || *red < 5) {
+    const auto [total, yellow, red, waves] = numbers;
+    if (total < yellow || red < 5) {
         ShowMessageBox(this, TMessageKind::Error,
                        uHorlanStrings::TotalLessThanYellow + QLatin1Char('\r') +
                            uHorlanStrings::RedLessThanFive);
         return;
     }
     TournamentName = Staevnenavn->text();
-    TotalTime = *total;
-    YellowShootingTime = *yellow;
-    RedWaitingTime = *red;
-    NoOfWaves = *waves;
+    TotalTime = total;
+    YellowShootingTime = yellow;
+    RedWaitingTime = red;
+    NoOfWaves = waves;
     accept();
 }

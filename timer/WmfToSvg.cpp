@@ -3,6 +3,8 @@
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -22,8 +24,33 @@ struct WmfApi
     }
 };
 
+// libwmf scales a placeable metafile's box by its units per inch, dividing by them: a header that gives none
+// (or is cut short) makes a box of no finite size.
+bool placeableHeaderIsSound(const std::vector<unsigned char> &wmf)
+{
+    constexpr unsigned char placeableKey[] = {0xD7, 0xCD, 0xC6, 0x9A};
+    if (wmf.size() < 4 || std::memcmp(wmf.data(), placeableKey, 4) != 0)
+        return true; // none: nothing to scale
+    return wmf.size() >= 22 && (wmf[14] | wmf[15] << 8) != 0;
+}
+
+bool isFinite(const wmfD_Coord &point)
+{
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+// The length of a side of the box in whole units; false when it has none that an unsigned number holds.
+bool sideLength(double from, double to, unsigned int *length)
+{
+    const double side = to - from;
+    if (!std::isfinite(side) || side < 1 || side > double(UINT_MAX)) return false;
+    *length = unsigned(side);
+    return true;
+}
+
 std::string play(const std::vector<unsigned char> &wmf)
 {
+    if (!placeableHeaderIsSound(wmf)) return {};
     // libwmf reads from a buffer it may not own and never writes it, but takes a non-const pointer.
     std::vector<unsigned char> input(wmf);
 
@@ -37,18 +64,17 @@ std::string play(const std::vector<unsigned char> &wmf)
     wmfAPI *api = handle.api;
     if (wmf_mem_open(api, input.data(), long(input.size())) != wmf_E_None) return {};
     wmfD_Rect bbox;
-    if (wmf_scan(api, 0, &bbox) != wmf_E_None) {
+    // Nothing is drawn from a box that is not a finite number, whatever the header said.
+    if (wmf_scan(api, 0, &bbox) != wmf_E_None || !isFinite(bbox.TL) || !isFinite(bbox.BR)) {
         wmf_mem_close(api);
         return {};
     }
     unsigned int width = 0, height = 0;
     if (wmf_display_size(api, &width, &height, 72, 72) != wmf_E_None || width == 0 || height == 0) {
-        width = unsigned(bbox.BR.x - bbox.TL.x);
-        height = unsigned(bbox.BR.y - bbox.TL.y);
-    }
-    if (width == 0 || height == 0) {
-        wmf_mem_close(api);
-        return {};
+        if (!sideLength(bbox.TL.x, bbox.BR.x, &width) || !sideLength(bbox.TL.y, bbox.BR.y, &height)) {
+            wmf_mem_close(api);
+            return {};
+        }
     }
 
     wmf_svg_t *device = WMF_SVG_GetData(api);

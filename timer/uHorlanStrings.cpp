@@ -14,7 +14,7 @@ QString BadPictureInAddError, AddWillBeRemoved, NoSoundFile, ApplicationRunsNoSo
 QString JudgeDisplay;
 QString TournamentName, NoOfWaves, TotalTime, Seconds, Max, YellowShootingTime, RedWaitingTime, CDPlayer,
     ShowAdds, Adds, DeleteAddsButton, AddsButton, OKButton;
-QString WholeNumbers, TotalLessThanYellow, RedLessThanFive, ChoosePicture;
+QString WholeNumbers, TotalLessThanYellow, RedLessThanFive, ChoosePicture, NumberOutOfRange;
 } // namespace uHorlanStrings
 
 namespace {
@@ -72,11 +72,16 @@ const LanguageText languageTexts[] = {
      "Rød tid må ikke være mindre end fem", &RedLessThanFive},
     {"Error Messages", "ChoosePicture", "Choose one or more pictures",
      "Du skal vælge et eller flere billeder", &ChoosePicture},
+    {"Error Messages", "NumberOutOfRange", "The numbers must be whole numbers from 0 to 255",
+     "Tallene skal være hele tal fra 0 til 255", &NumberOutOfRange},
 };
-static_assert(std::size(languageTexts) == 32);
+static_assert(std::size(languageTexts) == 33);
 
 // Far beyond any caption or message; a longer value is a damaged file and gives the English text.
 constexpr qsizetype maxTextLength = 300;
+// A language file is a few kilobytes; what lies beyond this is not read, so that a device or a pipe in its
+// place cannot hold up the start.
+constexpr qint64 maxFileBytes = 1024 * 1024;
 
 } // namespace
 
@@ -92,7 +97,8 @@ void LoadLanguageStrings()
     std::vector<TIniKey> keys;
     for (const LanguageText &row : languageTexts)
         keys.push_back({QLatin1String(row.section), QLatin1String(row.key)});
-    const std::vector<std::optional<QString>> values = ReadIniValues(fileName, keys, maxTextLength);
+    const std::vector<std::optional<QString>> values =
+        ReadIniValues(fileName, keys, maxTextLength, maxFileBytes);
     for (size_t i = 0; i < std::size(languageTexts); ++i)
         *languageTexts[i].text = values[i].value_or(QLatin1String(languageTexts[i].english));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The 32 language texts of Horlan, read once at start-up from horlan.lng in the program folder.
+// The language texts of Horlan, read once at start-up from horlan.lng in the program folder.
 
 #include <QString>
 
@@ -41,6 +41,7 @@ extern QString WholeNumbers;
 extern QString TotalLessThanYellow;
 extern QString RedLessThanFive;
 extern QString ChoosePicture;
+extern QString NumberOutOfRange;
 } // namespace uHorlanStrings
 
 // Fills the texts from horlan.lng: the file's values, English for keys it lacks, and the built-in Danish

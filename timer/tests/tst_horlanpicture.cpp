@@ -110,6 +110,33 @@ QByteArray emfTwoHalves()
     return header.data + records.data;
 }
 
+void put32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+// The two halves with a header of 100 bytes, whose pixel format lies where it says.
+QByteArray emfWithPixelFormat(quint32 size, quint32 offset)
+{
+    QByteArray emf = emfTwoHalves();
+    Bytes extension;
+    extension.u32(size).u32(offset).u32(0);
+    emf.insert(88, extension.data);
+    put32(emf, 4, 100);
+    put32(emf, 48, quint32(emf.size()));
+    return emf;
+}
+
+// A header alone, as a file cut short after it.
+const char truncatedEmf[] =
+    "0100000058000000000000000000000064000000500000000000000000000000560a00004508000020454d4600"
+    "00010058000000020000000100000000000000000000000000000000040000000300000e010000cb000000";
+// A placeable header with no units per inch, which gives libwmf a box of no finite size.
+const char wmfWithoutUnits[] =
+    "d7cdc69a0000000000002c01c800000000ef00009556010009000003580000000100080000000000050000"
+    "000bff00000000040000002d01000007000000180478005a0050000a0004000000f0010000030000000000";
+
 QImage twoHalvesImage()
 {
     QImage image(200, 100, QImage::Format_RGB32);
@@ -190,6 +217,61 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, loads);
         QCOMPARE(TPicture::LoadFromFile(folder.filePath(name)).has_value(), loads);
+    }
+
+    // A metafile whose records or box lie is refused before a converter reads it. The memory-checked run
+    // of this test sees that no converter reads past the file's bytes.
+    void refusesMalformedMetafiles_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("loads");
+        const QByteArray emf = emfTwoHalves();
+        const qsizetype select = 88 + 24, rectangle = select + 12; // the first brush's records
+        auto withSize = [&](qsizetype record, quint32 size) {
+            QByteArray bytes = emf;
+            put32(bytes, record + 4, size);
+            return bytes;
+        };
+        auto withDescription = [&](quint32 characters, quint32 offset) {
+            QByteArray bytes = emf;
+            put32(bytes, 60, characters);
+            put32(bytes, 64, offset);
+            return bytes;
+        };
+
+        QTest::newRow("emf") << "emf" << emf << true;
+        QTest::newRow("emf with a pixel format") << "emf" << emfWithPixelFormat(0, 0) << true;
+        QTest::newRow("emf cut after its header") << "emf" << QByteArray::fromHex(truncatedEmf) << false;
+        QTest::newRow("emf size not a multiple of 4") << "emf" << withSize(select, 14) << false;
+        QTest::newRow("emf size below 8") << "emf" << withSize(select, 4) << false;
+        QTest::newRow("emf size 0") << "emf" << withSize(select, 0) << false;
+        QTest::newRow("emf size past the end") << "emf" << withSize(rectangle, 4096) << false;
+        QTest::newRow("emf header size past the end") << "emf" << withSize(0, 4096) << false;
+        QTest::newRow("emf without its end record") << "emf" << emf.left(emf.size() - 20) << false;
+        QTest::newRow("emf end record cut short")
+            << "emf" << withSize(emf.size() - 20, 12).left(emf.size() - 8) << false;
+        QTest::newRow("emf description past its header") << "emf" << withDescription(10, 4000) << false;
+        QTest::newRow("emf description in the fixed header") << "emf" << withDescription(10, 8) << false;
+        QTest::newRow("emf pixel format past its header") << "emf" << emfWithPixelFormat(40, 100) << false;
+        QTest::newRow("emf second header") << "emf" << [&] {
+            QByteArray bytes = emf;
+            put32(bytes, select, 1);
+            return bytes;
+        }() << false;
+        QTest::newRow("wmf") << "wmf" << wmfTwoHalves() << true;
+        QTest::newRow("wmf box not a finite number")
+            << "wmf" << QByteArray::fromHex(wmfWithoutUnits) << false;
+        QTest::newRow("wmf cut in its placeable header") << "wmf" << wmfTwoHalves().left(20) << false;
+    }
+    void refusesMalformedMetafiles()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, loads);
+        const QString fileName = write(QStringLiteral("case.") + suffix, bytes);
+        QVERIFY(!fileName.isEmpty());
+        QCOMPARE(TPicture::LoadFromFile(fileName).has_value(), loads);
     }
 
     void drawsFittedAndCentred_data()

@@ -2,7 +2,10 @@
 
 #include "HorlanSound.h"
 
+#include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMediaDevices>
 #include <QtEndian>
 #include <QtTest>
 
@@ -65,14 +68,41 @@ private slots:
 
     void playsWithoutASoundDevice()
     {
-        // This machine has no sound server: playing must neither block nor fail.
+        // No sound server, wherever the test runs: a range computer may have none.
+        qputenv("PULSE_SERVER", "unix:/nonexistent/horlan-test");
+        QVERIFY(QMediaDevices::audioOutputs().isEmpty());
+
         TEffectSound sound;
         const QString folder = QStringLiteral(HORLAN_PROGRAM_DIR "/");
-        sound.Prepare(folder + "2dyt.wav");
-        sound.Play(folder + "2dyt.wav");
-        sound.Play(folder + "1dyt.wav");
-        sound.Play(folder + "missing.wav");
-        QTest::qWait(100);
+        const QString walkUp = folder + "2dyt.wav", shooting = folder + "1dyt.wav",
+                      missing = folder + "missing.wav";
+        // Loaded ahead, as while the window opens; a sound still loading when the program ends can hang Qt
+        // Multimedia's exit, so a failure here must not leave one loading.
+        for (const QString &file : {walkUp, shooting, missing})
+            sound.Prepare(file);
+        QTest::qWait(300);
+        QVERIFY(!sound.IsPlaying(walkUp));
+        QElapsedTimer clock;
+        clock.start();
+        sound.Play(walkUp);
+        QVERIFY(sound.IsPlaying(walkUp));
+        QTest::qWait(200); // sounding nowhere, but sounding
+        QVERIFY(sound.IsPlaying(walkUp));
+
+        // A new signal cuts off the one sounding.
+        sound.Play(shooting);
+        QVERIFY(sound.IsPlaying(shooting));
+        QVERIFY(!sound.IsPlaying(walkUp));
+
+        // A file that cannot be played stays silent, and the next signal sounds as usual.
+        sound.Play(missing);
+        QVERIFY(!sound.IsPlaying(shooting));
+        QTRY_VERIFY(!sound.IsPlaying(missing));
+        sound.Play(walkUp);
+        QVERIFY(sound.IsPlaying(walkUp));
+
+        // Nothing waited for a device: the calls and the wait above took about its 200 ms.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

@@ -8,7 +8,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace uHorlanStrings;
 
@@ -67,8 +74,10 @@ const Expected allTexts[] = {
      "Den totale skydetid må ikke være mindre end gul tid"},
     {&RedLessThanFive, "Red time cannot be less than five", "Rød tid må ikke være mindre end fem"},
     {&ChoosePicture, "Choose one or more pictures", "Du skal vælge et eller flere billeder"},
+    {&NumberOutOfRange, "The numbers must be whole numbers from 0 to 255",
+     "Tallene skal være hele tal fra 0 til 255"},
 };
-static_assert(std::size(allTexts) == 32);
+static_assert(std::size(allTexts) == 33);
 
 } // namespace
 
@@ -174,18 +183,35 @@ private slots:
         QCOMPARE(ChoosePicture, QStringLiteral("Choose one or more pictures"));
     }
 
-    // A 50 MB value on one line, written here piece by piece: loading reads past it in bounded memory and
-    // little time, gives the English text for its key and still finds the keys after it.
+    // A value of 900 KiB on one line, within the part of the file that is read: loading reads past it in
+    // bounded memory, gives the English text for its key and still finds the keys after it.
     void aHugeValueIsRefused()
+    {
+        writeLanguageFile("[Main Window]\r\nStartButtonStart=" + QByteArray(900 * 1024, 'W') +
+                          "\r\nExitButton=Quit\r\n[Judge]\r\nJudgeDisplay=D\r\n");
+        const long peakBefore = peakMemoryKiB();
+        LoadLanguageStrings();
+        const long grewKiB = peakMemoryKiB() - peakBefore;
+        QCOMPARE(StartButtonStart, QStringLiteral("Start"));
+        QCOMPARE(ExitButton, QStringLiteral("Quit"));
+        QCOMPARE(JudgeDisplay, QStringLiteral("D"));
+        QCOMPARE(StopTimeButton, QStringLiteral("Stop Time"));
+        // Holding the line would cost its 900 KiB several times over.
+        QVERIFY2(grewKiB < 1024, qPrintable(QString::number(grewKiB)));
+    }
+
+    // A 50 MB file, written here piece by piece: only its first MiB is read, so the keys beyond it give
+    // their English texts, in little time and memory.
+    void onlyTheStartOfAHugeFileIsRead()
     {
         {
             QFile file(folder.filePath(QStringLiteral("horlan.lng")));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QVERIFY(file.write("[Main Window]\r\nStartButtonStart=") > 0);
+            QVERIFY(file.write("[Main Window]\r\nExitButton=Quit\r\nStartButtonStart=") > 0);
             const QByteArray piece(1024 * 1024, 'W');
             for (int megabyte = 0; megabyte < 50; ++megabyte)
                 QVERIFY(file.write(piece) == piece.size());
-            QVERIFY(file.write("\r\nExitButton=Quit\r\n[Judge]\r\nJudgeDisplay=D\r\n") > 0);
+            QVERIFY(file.write("\r\n[Judge]\r\nJudgeDisplay=D\r\n") > 0);
             QVERIFY(file.flush());
             QVERIFY(file.size() > 50 * 1024 * 1024);
         }
@@ -196,14 +222,63 @@ private slots:
         const qint64 took = clock.elapsed();
         const long grewKiB = peakMemoryKiB() - peakBefore;
         qInfo("loading took %lld ms; peak memory grew by %ld KiB", took, grewKiB);
-        QCOMPARE(StartButtonStart, QStringLiteral("Start"));
         QCOMPARE(ExitButton, QStringLiteral("Quit"));
-        QCOMPARE(JudgeDisplay, QStringLiteral("D"));
-        QCOMPARE(StopTimeButton, QStringLiteral("Stop Time"));
-        // Holding the line would cost its 50 MB several times over.
+        QCOMPARE(StartButtonStart, QStringLiteral("Start"));
+        QCOMPARE(JudgeDisplay, QStringLiteral("J"));
         QVERIFY2(grewKiB < 16 * 1024, qPrintable(QString::number(grewKiB)));
-        // Generous: reading 50 MB from the page cache takes a fraction of this.
-        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        // Generous: reading a MiB from the page cache takes a few milliseconds.
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    }
+
+    // A language file that never ends, or never comes: start-up goes on with what it has read.
+    void aFileThatNeverEndsIsNotWaitedFor_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("written"); // by the pipe's writer, which stays open
+        QTest::addColumn<QString>("judge");
+        QTest::newRow("a link to /dev/zero") << "zero" << QByteArray() << "J";
+        QTest::newRow("a pipe without a writer") << "pipe" << QByteArray() << "J";
+        QTest::newRow("a pipe whose writer writes nothing") << "writer" << QByteArray() << "J";
+        QTest::newRow("a pipe whose writer stops")
+            << "writer" << QByteArray("[Judge]\nJudgeDisplay=P\n") << "P";
+    }
+    void aFileThatNeverEndsIsNotWaitedFor()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, judge);
+        const QString name = folder.filePath(QStringLiteral("horlan.lng"));
+        const QByteArray path = QFile::encodeName(name);
+        if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
+        else
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        int writer = -1; // reads and writes, so it is a writer that never blocks here
+        if (kind == QLatin1String("writer")) {
+            writer = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(writer >= 0);
+            QCOMPARE(::write(writer, written.constData(), size_t(written.size())), ssize_t(written.size()));
+        }
+
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> loaded = done->get_future();
+        std::thread([done] {
+            LoadLanguageStrings();
+            done->set_value();
+        }).detach();
+        const bool prompt = loaded.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        if (!prompt && kind != QLatin1String("zero")) {
+            // Lets a reading that waits on the pipe end, so that it cannot change the texts later.
+            const int unblock = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (unblock >= 0) ::close(unblock);
+            if (writer >= 0) ::close(writer);
+            writer = -1;
+            loaded.wait();
+        }
+        if (writer >= 0) ::close(writer);
+        QVERIFY(prompt);
+        QCOMPARE(JudgeDisplay, judge);
+        QCOMPARE(StopTimeButton, QStringLiteral("Stop Time"));
     }
 };
 

@@ -129,6 +129,7 @@ private slots:
         QTest::addColumn<QString>("waves");
         QTest::addColumn<QString>("message"); // empty: accepted
         const QString wholeNumbers = QStringLiteral("Der skal være hele tal i felterne");
+        const QString range = QStringLiteral("Tallene skal være hele tal fra 0 til 255");
         const QString twoLines = QStringLiteral(
             "Den totale skydetid må ikke være mindre end gul tid\rRød tid må ikke være mindre end fem");
 
@@ -165,14 +166,30 @@ private slots:
                                             << "30"
                                             << "20"
                                             << "2" << twoLines;
-        QTest::newRow("total 300 does not fit") << "300"
-                                                << "30"
-                                                << "20"
-                                                << "2" << wholeNumbers;
+        QTest::newRow("total 300") << "300"
+                                   << "30"
+                                   << "20"
+                                   << "2" << range;
         QTest::newRow("walk-up -5") << "120"
                                     << "30"
                                     << "-5"
-                                    << "2" << wholeNumbers;
+                                    << "2" << range;
+        QTest::newRow("waves 256") << "120"
+                                   << "30"
+                                   << "20"
+                                   << "256" << range;
+        QTest::newRow("more digits than any number") << "120"
+                                                     << "99999999999999999999"
+                                                     << "20"
+                                                     << "2" << range;
+        QTest::newRow("out of range before an empty field") << "300"
+                                                            << "30"
+                                                            << "20"
+                                                            << "" << range;
+        QTest::newRow("letters before a number out of range") << "abc"
+                                                              << "30"
+                                                              << "20"
+                                                              << "256" << wholeNumbers;
         QTest::newRow("a letter") << "120"
                                   << "3O"
                                   << "20"
