@@ -252,8 +252,7 @@ void TfrmRangeLayout::SetupRangeLayout()
 
 int TfrmRangeLayout::LaneRow(const QString &lane) const
 {
-    const QString letter = edRangeLetter->text();
-    return ::LaneRow(lane, letter.isEmpty() ? QChar() : letter.front());
+    return ::LaneRow(lane, m_built);
 }
 
 bool TfrmRangeLayout::placeOnRange(TArcher *archer, const QString &lane)
