@@ -5,6 +5,7 @@
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
+#include "RangeLayoutStore.h"
 #include "StringGrid.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
@@ -433,12 +434,11 @@ void TfrmRangeLayout::dxBtnOKClick()
             ui::MessageKind::Warning);
         return;
     }
-    db::Query &competition = dmTallyx->IBQryCompetition;
-    competition.edit();
-    competition.fieldByName(QStringLiteral("RANGELASTLETTER")).setAsString(QString(range.lastLetter));
-    competition.fieldByName(QStringLiteral("RANGENUMBERLANES")).setAsInteger(range.lanes);
-    competition.post();
-    dmTallyx->ArcherList->SaveLanes();
+    const QString failure = StoreRangeLayout(range, *sgArchers, *sgRange);
+    if (failure.isEmpty()) return;
+    // Nothing was stored: the dialog stays with the layout as the user left it, for another OK.
+    dxBtnOK->keepOpen();
+    ui::showMessage(failure, ui::MessageKind::Error);
 }
 
 void TfrmRangeLayout::dxBtnCancelClick()

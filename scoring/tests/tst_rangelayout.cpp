@@ -1,7 +1,11 @@
+#include "Database.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "OpenCompetition.h"
+#include "SqlStatement.h"
 #include "StringGrid.h"
+#include "TallyxSettings.h"
+#include "Transaction.h"
 #include "uRangeLayout.h"
 
 #include <QClipboard>
@@ -59,20 +63,97 @@ std::unique_ptr<TfrmRangeLayout> filledDialog()
     return dialog;
 }
 
-// Runs ShowRangeLayout; `inside` runs in its modal loop and then closes it with `button`.
+// Runs ShowRangeLayout; `inside` runs in its modal loop and then closes it with `button`. A failed check or a
+// button that leaves the dialog open fails the test without hanging it.
 void showRangeLayout(const std::function<void(TfrmRangeLayout &)> &inside, const char *button)
 {
     bool ran = false;
+    bool closed = true;
     QTimer::singleShot(0, [&] {
-        QVERIFY(frmRangeLayout && frmRangeLayout->isVisible());
+        if (!frmRangeLayout || !frmRangeLayout->isVisible()) return;
         inside(*frmRangeLayout);
-        ran = true;
-        frmRangeLayout->findChild<ui::ModalButton *>(QLatin1String(button))->click();
+        ran = !QTest::currentTestFailed();
+        if (ran) frmRangeLayout->findChild<ui::ModalButton *>(QLatin1String(button))->click();
+        if (frmRangeLayout->isVisible()) {
+            closed = !ran;
+            frmRangeLayout->done(QDialog::Rejected);
+        }
     });
     ShowRangeLayout();
     QVERIFY(ran);
+    QVERIFY2(closed, button);
     QVERIFY(!frmRangeLayout);
 }
+
+// Drags the archer of `fromRow` in `from` onto the range row `toRow`, as the grids call the handlers.
+void dragOntoRange(TfrmRangeLayout &dialog, TStringGrid *from, int fromRow, int toRow)
+{
+    const bool fromRange = from == dialog.sgRange;
+    if (fromRange)
+        dialog.sgRangeMouseDown(Qt::LeftButton, 1, fromRow);
+    else
+        dialog.sgArchersMouseDown(Qt::LeftButton, 0, fromRow);
+    QVERIFY(dialog.sgRangeDragOver(from, 1, toRow));
+    dialog.sgRangeDragDrop(from, 1, toRow);
+    if (fromRange)
+        dialog.sgRangeEndDrag(dialog.sgRange);
+    else
+        dialog.sgArchersEndDrag(dialog.sgRange);
+}
+
+// Every archer of the data module's list as "name:lane", in ID order.
+QStringList lanesInMemory()
+{
+    QMap<int, QString> lanes;
+    for (const TArcher *archer : *dmTallyx->ArcherList)
+        lanes.insert(archer->ID, archer->Name + QLatin1Char(':') + archer->Lane);
+    return lanes.values();
+}
+
+// Every archer the grids hold is one of the data module's list as it is now.
+bool gridsHoldListedArchers(const TfrmRangeLayout &dialog)
+{
+    for (int row = 1; row < dialog.sgRange->rows(); ++row) {
+        if (TArcher *archer = dialog.sgRange->object(1, row);
+            archer && dmTallyx->ArcherList->indexOf(archer) < 0)
+            return false;
+    }
+    for (int row = 1; row < dialog.sgArchers->rows(); ++row) {
+        if (TArcher *archer = dialog.sgArchers->object(0, row);
+            archer && dmTallyx->ArcherList->indexOf(archer) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Another program's uncommitted change of one archer's row, as a table browser leaves it: the row stays
+// locked until commit() or rollback().
+class HeldArcherRow
+{
+public:
+    HeldArcherRow(const QString &databasePath, int archerID)
+    {
+        m_database.setDatabaseName(QStringLiteral("localhost:") + databasePath);
+        m_database.setUserName(TallyxSettings::databaseUser());
+        m_database.setPassword(TallyxSettings::databasePassword());
+        m_statement.setDatabase(&m_database);
+        m_statement.setTransaction(&m_transaction);
+        m_statement.setSql(
+            {QStringLiteral("update ARCHER set USERDEF1 = 'held' where ARCHERID = %1").arg(archerID)});
+        m_statement.execQuery();
+    }
+    ~HeldArcherRow()
+    {
+        if (m_transaction.active()) m_transaction.rollback();
+    }
+    void commit() { m_transaction.commit(); }
+    void rollback() { m_transaction.rollback(); }
+
+private:
+    db::Database m_database;
+    db::Transaction m_transaction{&m_database};
+    db::SqlStatement m_statement;
+};
 
 } // namespace
 
@@ -328,33 +409,143 @@ private slots:
         QCOMPARE(sorted(offRange(*dialog)), QStringList({"R", "T"}));
         QVERIFY(archers->object(0, 1) && archers->object(0, 2));
 
-        // T onto 2A, then OK writes the range and every lane.
+        // T onto 2A, a range of 3 lanes to D, then OK writes the range size and every lane.
         dialog->sgArchersMouseDown(Qt::LeftButton, 0, rowOf(*archers, 0, "T"));
         dialog->sgRangeDragDrop(archers, 1, 4);
         dialog->sgArchersEndDrag(range);
+        MessageCapture messages;
+        messages.answer(ui::Answer::Yes);
+        dialog->edNoRange->setText("3");
+        dialog->edRangeLetter->setText("D");
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2A T"}));
+        dialog->show();
         dialog->dxBtnOK->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(messages.texts().size(), 1); // the letter question
         dmTallyx->EndCompetitionTransaction(true);
-        QCOMPARE(c.value("select RANGELASTLETTER from COMPETITION").toString(), "C");
-        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
+        QCOMPARE(c.value("select RANGELASTLETTER from COMPETITION").toString(), "D");
+        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 3);
         QCOMPARE(c.lane("T"), "2A");
         QCOMPARE(c.value("select LANENO || LANELETTER from ARCHER where NAME = 'T'").toString(), "2A");
         QCOMPARE(c.lane("R"), QString());
         QCOMPARE(c.lane("Q"), "1A");
     }
 
-    void cancelWritesNothing()
+    // OK stores the range size and every lane, or nothing: while another program holds one archer's row the
+    // dialog stays with the layout as the user left it and names that archer; once the other side lets go,
+    // OK stores it all.
+    void okStoresAllOrNothing_data()
     {
-        OpenCompetition c({RangeC2, archerRow(1, 1, "Q", "1A")});
+        QTest::addColumn<QString>("otherSide");
+        QTest::newRow("other side commits, OK again") << "commit";
+        QTest::newRow("other side rolls back, OK again") << "rollback";
+        QTest::newRow("Cancel after the failure") << "cancel";
+    }
+    void okStoresAllOrNothing()
+    {
+        QFETCH(QString, otherSide);
+        // Zulu's archer is the last the list stores, after every other lane is written.
+        OpenCompetition c({RangeC2, countryRow(2, "Zulu"), archerRow(1, 1, "Ann", "1A"),
+                           archerRow(2, 1, "Bo", ""), archerRow(3, 1, "Cy", "1B"),
+                           archerRow(4, 2, "Zed", "2A")});
+        c.dm.IBTransCompetition.setLockTimeout(1);
+        HeldArcherRow held(c.competition.database, 4);
+        MessageCapture messages;
+        showRangeLayout(
+            [&](TfrmRangeLayout &dialog) {
+                dragOntoRange(dialog, dialog.sgArchers, rowOf(*dialog.sgArchers, 0, "Bo"), 5);
+                dragOntoRange(dialog, dialog.sgRange, 1, 3);
+                dialog.sgRangeMouseDown(Qt::LeftButton, 1, 2);
+                dialog.sgArchersDragDrop(dialog.sgRange, 0, 2);
+                dialog.sgRangeEndDrag(dialog.sgArchers);
+                dialog.edNoRange->setText("3");
+                dialog.dxBtnCreateRange->click();
+                const QStringList layout{"1C Ann", "2A Zed", "2B Bo"};
+                QCOMPARE(onRange(dialog), layout);
+                QCOMPARE(offRange(dialog), QStringList{"Cy"});
+                const QStringList lanes{"Ann:1C", "Bo:2B", "Cy:", "Zed:2A"};
+                QCOMPARE(lanesInMemory(), lanes);
+
+                dialog.dxBtnOK->click();
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(messages.texts().size(), 1);
+                const QString message = messages.texts().value(0);
+                QVERIFY2(message.startsWith("The lane of \"Zed\" (2A) could not be stored: another user or "
+                                            "program is changing this archer."),
+                         qPrintable(message));
+                QVERIFY2(message.contains("deadlock"), qPrintable(message));
+                QVERIFY2(message.contains("\rNothing of the range layout was stored."), qPrintable(message));
+                QCOMPARE(onRange(dialog), layout);
+                QCOMPARE(offRange(dialog), QStringList{"Cy"});
+                QCOMPARE(dialog.sgRange->rows(), 10);
+                QCOMPARE(dialog.edNoRange->text(), "3");
+                QVERIFY(gridsHoldListedArchers(dialog));
+                QCOMPARE(lanesInMemory(), lanes);
+                QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
+                QCOMPARE(c.lane("Ann"), "1A");
+                QCOMPARE(c.lane("Bo"), QString());
+                QCOMPARE(c.lane("Cy"), "1B");
+                if (otherSide == "commit")
+                    held.commit();
+                else
+                    held.rollback();
+            },
+            otherSide == "cancel" ? "dxBtnCancel" : "dxBtnOK");
+        QCOMPARE(messages.texts().size(), 1);
+        // The closing commit finds nothing of the failed OK.
+        const bool stored = otherSide != "cancel";
+        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), stored ? 3 : 2);
+        QCOMPARE(c.lane("Ann"), stored ? "1C" : "1A");
+        QCOMPARE(c.lane("Bo"), stored ? "2B" : "");
+        QCOMPARE(c.lane("Cy"), stored ? "" : "1B");
+        QCOMPARE(c.lane("Zed"), "2A");
+        QCOMPARE(c.value("select USERDEF1 from ARCHER where ARCHERID = 4").toString(),
+                 otherSide == "commit" ? "held" : "");
+    }
+
+    // A lane whose number lies past the range is off the range however large it is: it never lands on
+    // another archer's position.
+    void lanePastTheRangeIsOff()
+    {
+        OpenCompetition c({"update COMPETITION set RANGELASTLETTER = 'Z', RANGENUMBERLANES = 2",
+                           archerRow(1, 1, "Ann", "165191051A"), archerRow(2, 1, "Bo", "1E"),
+                           archerRow(3, 1, "Cy", "2Z"), archerRow(4, 1, "Di", "3A"),
+                           archerRow(5, 1, "Ed", "999999999Z"), archerRow(6, 1, "Fi", "-1A")});
         showRangeLayout(
             [](TfrmRangeLayout &dialog) {
-                dialog.sgRangeMouseDown(Qt::LeftButton, 1, 1);
-                dialog.sgRangeDragDrop(dialog.sgRange, 1, 6);
-                dialog.sgRangeEndDrag(dialog.sgRange);
-                dialog.edNoRange->setText("5");
-                dialog.dxBtnCreateRange->click();
+                QCOMPARE(onRange(dialog), QStringList({"1E Bo", "2Z Cy"}));
+                QCOMPARE(sorted(offRange(dialog)), QStringList({"Ann", "Di", "Ed", "Fi"}));
             },
-            "dxBtnCancel");
+            "dxBtnOK");
+        QCOMPARE(c.lane("Bo"), "1E");
+        QCOMPARE(c.lane("Cy"), "2Z");
+        for (const char *name : {"Ann", "Di", "Ed", "Fi"})
+            QCOMPARE(c.lane(QLatin1String(name)), QString());
+    }
+
+    // Cancel puts every archer back on his lane of the opening, in the list in memory, and writes nothing.
+    void cancelWritesNothing()
+    {
+        OpenCompetition c(
+            {RangeC2, archerRow(1, 1, "Q", "1A"), archerRow(2, 1, "R", ""), archerRow(3, 1, "S", "2A")});
+        auto dialog = filledDialog();
+        dialog->show();
+        dragOntoRange(*dialog, dialog->sgRange, 1, 6);
+        dragOntoRange(*dialog, dialog->sgArchers, rowOf(*dialog->sgArchers, 0, "R"), 2);
+        dialog->sgRangeMouseDown(Qt::LeftButton, 1, 4);
+        dialog->sgArchersDragDrop(dialog->sgRange, 0, 2);
+        dialog->sgRangeEndDrag(dialog->sgArchers);
+        dialog->edNoRange->setText("5");
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(lanesInMemory(), QStringList({"Q:2C", "R:1B", "S:"}));
+        dialog->dxBtnCancel->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(lanesInMemory(), QStringList({"Q:1A", "R:", "S:2A"}));
+        dmTallyx->EndCompetitionTransaction(true);
         QCOMPARE(c.lane("Q"), "1A");
+        QCOMPARE(c.lane("R"), QString());
+        QCOMPARE(c.lane("S"), "2A");
         QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
     }
 
