@@ -434,6 +434,10 @@ void TfrmRangeLayout::dxBtnOKClick()
             ui::MessageKind::Warning);
         return;
     }
+    // Every archer on the range takes his position's own text: a lane typed "05B" is stored as "5B".
+    for (int row = 1; row < sgRange->rows(); ++row) {
+        if (TArcher *archer = sgRange->object(1, row)) archer->Lane = sgRange->cell(0, row);
+    }
     const QString failure = StoreRangeLayout(range, *sgArchers, *sgRange);
     if (failure.isEmpty()) return;
     // Nothing was stored: the dialog stays with the layout as the user left it, for another OK.

@@ -1,3 +1,5 @@
+#include "ArcherExport.h"
+#include "ArcherSorting.h"
 #include "Database.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
@@ -522,6 +524,26 @@ private slots:
         QCOMPARE(c.lane("Cy"), "2Z");
         for (const char *name : {"Ann", "Di", "Ed", "Fi"})
             QCOMPARE(c.lane(QLatin1String(name)), QString());
+    }
+
+    // A lane typed with a leading zero is placed on its position and stored as that position's own text, so
+    // that the export finds her there.
+    void okStoresThePositionsText()
+    {
+        OpenCompetition c({RangeC2, archerRow(1, 1, "Lu", "02B"), archerRow(2, 1, "Mo", "1A")});
+        showRangeLayout(
+            [](TfrmRangeLayout &dialog) {
+                QCOMPARE(onRange(dialog), QStringList({"1A Mo", "2B Lu"}));
+            },
+            "dxBtnOK");
+        QCOMPARE(c.value("select LANE || '/' || LANENO || '/' || LANELETTER from ARCHER where NAME = 'Lu'")
+                     .toString(),
+                 "2B/2/B");
+        StableSort(*dmTallyx->ArcherList, CompareArcherLane);
+        const QStringList lines = ExportLines(*dmTallyx->ArcherList, StoredRange(dmTallyx->IBQryCompetition));
+        QCOMPARE(lines.size(), 7);
+        QVERIFY2(lines[5].startsWith("2;B;2B;Lu;"), qPrintable(lines[5]));
+        QVERIFY2(lines[1].startsWith("1;A;1A;Mo;"), qPrintable(lines[1]));
     }
 
     // Cancel puts every archer back on his lane of the opening, in the list in memory, and writes nothing.
