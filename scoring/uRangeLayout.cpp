@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -28,6 +29,8 @@ constexpr QColor EvenLaneColor{173, 231, 248};
 const char *const Titles[] = {"Name",     "Country", "Age class",     "Shooting class",
                               "Bow type", "Sex",     "UserDefined 1", "UserDefined 2"};
 const int Widths[] = {200, 200, 80, 80, 80, 30, 80, 80};
+// Wider only where a range's labels need it.
+constexpr int LaneColumnWidth = 30;
 
 // The eight values every archer row shows.
 QStringList archerValues(const TArcher *archer)
@@ -233,7 +236,7 @@ void TfrmRangeLayout::setUpGrid(TStringGrid *grid, bool range)
 void TfrmRangeLayout::SetupRangeLayout()
 {
     sgRange->setCell(0, 0, QStringLiteral("Lane"));
-    sgRange->setColumnWidth(0, 30);
+    sgRange->setColumnWidth(0, LaneColumnWidth);
     for (int c = 0; c < 8; ++c) {
         sgArchers->setCell(c, 0, QLatin1String(Titles[c]));
         sgArchers->setColumnWidth(c, Widths[c]);
@@ -397,9 +400,23 @@ void TfrmRangeLayout::dxBtnCreateRangeClick(bool fromButton)
     sgRange->setRows(positions * range.lanes + 1);
     for (int row = 1; row < sgRange->rows(); ++row)
         sgRange->setCell(0, row, PositionLabel(row, positions));
+    fitLaneColumn();
     m_built = range;
     if (replace) ReplaceArchers();
     sgRange->viewport()->update();
+}
+
+void TfrmRangeLayout::fitLaneColumn()
+{
+    // The grid draws a cell's text inside the style's text margins and elides what does not fit ("9..."); the
+    // even lanes' own drawing starts 2 pixels in and clips. The cell leaves out the grid line.
+    const QFontMetrics metrics(sgRange->font());
+    int widest = 0;
+    for (int row = 1; row < sgRange->rows(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(sgRange->cell(0, row)));
+    const int margin =
+        std::max(sgRange->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgRange) + 1, 2);
+    sgRange->setColumnWidth(0, std::max(LaneColumnWidth, widest + 2 * margin + sgRange->showGrid()));
 }
 
 void TfrmRangeLayout::dxBtnReSortClick()

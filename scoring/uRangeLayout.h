@@ -72,6 +72,8 @@ public:
 
 private:
     void setUpGrid(TStringGrid *grid, bool range);
+    // Widens the lane column as far as its longest label needs, or back to its own width.
+    void fitLaneColumn();
     bool canBeginDrag(bool fromRange) const;
     // Refuses unusable edits with a message; the range they describe otherwise.
     bool editsUsable(RangeSize &range);

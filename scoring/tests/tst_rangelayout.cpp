@@ -157,6 +157,31 @@ private:
     db::SqlStatement m_statement;
 };
 
+// The lane label of `row` reads in the lane column as it does in a column of ample width: nothing of it is
+// elided or clipped.
+void checkLabelReadable(TStringGrid *grid, int row)
+{
+    grid->scrollTo(grid->model()->index(row - 1, 0), QAbstractItemView::PositionAtCenter);
+    const int width = grid->columnWidth(0);
+    const QImage narrow = grid->viewport()->grab(grid->cellRect(0, row)).toImage();
+    grid->setColumnWidth(0, 300);
+    const QImage wide = grid->viewport()->grab(grid->cellRect(0, row)).toImage();
+    grid->setColumnWidth(0, width);
+    const QString label = grid->cell(0, row);
+    // The cell's rectangle leaves out the grid line.
+    QVERIFY(narrow.width() < width && wide.width() > 290 && narrow.height() == wide.height());
+    for (int y = 0; y < wide.height(); ++y) {
+        for (int x = 0; x < narrow.width(); ++x) {
+            if (narrow.pixel(x, y) != wide.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("%1 is drawn otherwise at %2, %3").arg(label).arg(x).arg(y)));
+        }
+        for (int x = narrow.width(); x < 285; ++x) {
+            if (wide.pixel(x, y) != wide.pixel(288, y))
+                QFAIL(qPrintable(QStringLiteral("%1 needs more than %2 pixels").arg(label).arg(width)));
+        }
+    }
+}
+
 } // namespace
 
 class TestRangeLayout : public QObject
@@ -544,6 +569,30 @@ private slots:
         QCOMPARE(lines.size(), 7);
         QVERIFY2(lines[5].startsWith("2;B;2B;Lu;"), qPrintable(lines[5]));
         QVERIFY2(lines[1].startsWith("1;A;1A;Mo;"), qPrintable(lines[1]));
+    }
+
+    // Every lane label reads in full in the lane column; a range whose labels fit keeps its 30 pixels.
+    void laneColumnFitsTheLabels()
+    {
+        OpenCompetition c({"update COMPETITION set RANGELASTLETTER = 'Z', RANGENUMBERLANES = 999"});
+        auto dialog = filledDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        for (const char *label : {"998W", "999W", "998M", "999M", "100W"}) {
+            const QString text = QLatin1String(label);
+            const int row = 26 * (text.chopped(1).toInt() - 1) + (text.back().unicode() - 'A' + 1);
+            QCOMPARE(dialog->sgRange->cell(0, row), text);
+            checkLabelReadable(dialog->sgRange, row);
+        }
+        QVERIFY(dialog->sgRange->columnWidth(0) > 30);
+
+        MessageCapture messages;
+        messages.answer(ui::Answer::Yes);
+        dialog->edNoRange->setText("9");
+        dialog->edRangeLetter->setText("C");
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(dialog->sgRange->columnWidth(0), 30);
+        checkLabelReadable(dialog->sgRange, 27);
     }
 
     // Cancel puts every archer back on his lane of the opening, in the list in memory, and writes nothing.
