@@ -119,8 +119,8 @@ int CompareArcherLane(const TArcher *first, const TArcher *second)
     QString firstLetters, secondLetters;
     TdmTallyx::SplitLane(first->Lane, firstNumber, firstLetters);
     TdmTallyx::SplitLane(second->Lane, secondNumber, secondLetters);
-    if (firstNumber != secondNumber)
-        return firstNumber - secondNumber;
+    // Compared, not subtracted: lane numbers span the whole integer range ("$80000000A" is the lowest).
+    if (firstNumber != secondNumber) return firstNumber < secondNumber ? -1 : 1;
     // Latin-1 text: comparing UTF-16 code units orders as the bytes do.
     const int order = QString::compare(firstLetters, secondLetters, Qt::CaseSensitive);
     return order < 0 ? -1 : order > 0 ? 1 : 0;

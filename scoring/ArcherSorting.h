@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-inline void StableSort(TArcherList &list, int (*compare)(const TArcher *, const TArcher *))
+// `compare` gives a negative number when its first archer goes before its second.
+template <class Compare> void StableSort(TArcherList &list, Compare compare)
 {
     std::vector<std::unique_ptr<TArcher>> archers;
     archers.reserve(size_t(list.count()));

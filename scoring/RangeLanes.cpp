@@ -11,14 +11,16 @@ bool isLetter(QChar c)
     return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
 }
 
-// Decimal digits only (no sign, blank or hexadecimal form), as a number of at least 1; 0 otherwise.
-int laneNumber(QStringView digits)
+// Decimal digits only (no sign, blank or hexadecimal form) giving a number from 1 to `largest` (at most
+// MaxLanes); 0 otherwise. The walk stops as soon as the number passes `largest`, so no text can overflow it.
+int laneNumber(QStringView digits, int largest)
 {
-    if (digits.isEmpty() || digits.size() > 9) return 0;
+    if (digits.isEmpty()) return 0;
     int number = 0;
     for (QChar c : digits) {
-        if (!c.isDigit() || c.unicode() > 127) return 0;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
         number = number * 10 + (c.unicode() - '0');
+        if (number > largest) return 0;
     }
     return number;
 }
@@ -46,15 +48,15 @@ QString PositionLabel(int row, int positions)
     return QString::number((row - 1) / positions + 1) + QChar(u'A' + (row - 1) % positions);
 }
 
-int LaneRow(const QString &lane, QChar lastLetter)
+int LaneRow(const QString &lane, const RangeSize &range)
 {
-    const int positions = PositionsPerLane(lastLetter);
-    if (lane.size() < 2 || positions == 0) return -1;
+    if (!range.valid() || lane.size() < 2) return -1;
     const QChar letter = lane.back();
-    if (!isLetter(letter) || letter > lastLetter) return -1;
-    const int number = laneNumber(QStringView(lane).chopped(1));
+    if (!isLetter(letter) || letter > range.lastLetter) return -1;
+    // The number is held to the range before it is multiplied: at most 999 lanes of 26 positions.
+    const int number = laneNumber(QStringView(lane).chopped(1), range.lanes);
     if (number < 1) return -1;
-    return positions * (number - 1) + (letter.unicode() - 'A' + 1);
+    return range.positions() * (number - 1) + (letter.unicode() - 'A' + 1);
 }
 
 bool IsEvenLaneLabel(const QString &label)
@@ -79,8 +81,8 @@ RangeSize StoredRange(db::DataSet &competition)
 RangeSize RangeFromEdits(const QString &numberText, const QString &letterText, QString &problem)
 {
     problem.clear();
-    const int lanes = laneNumber(numberText);
-    if (lanes < 1 || lanes > MaxLanes) {
+    const int lanes = laneNumber(numberText, MaxLanes);
+    if (lanes < 1) {
         problem = QStringLiteral("Enter the highest lane number: a whole number from 1 to 999.");
         return {};
     }

@@ -28,9 +28,10 @@ int PositionsPerLane(QChar lastLetter);
 // The label of range row `row` (from 1) with `positions` letters per lane.
 QString PositionLabel(int row, int positions);
 
-// The range row of a lane label for a range whose last letter is `lastLetter`, or -1 when the label is not a
-// whole number of at least 1 (decimal digits only) followed by exactly one letter from A to that letter.
-int LaneRow(const QString &lane, QChar lastLetter);
+// The range row of a lane label, or -1 when the label is no position of the range: not a whole number from 1
+// to the range's lanes (decimal digits only, leading zeros allowed) followed by exactly one letter from A to
+// the range's last letter. An unusable range has no positions.
+int LaneRow(const QString &lane, const RangeSize &range);
 
 // True when the label without its last character is a whole number and that number is even.
 bool IsEvenLaneLabel(const QString &label);

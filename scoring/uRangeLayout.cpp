@@ -5,6 +5,7 @@
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
+#include "RangeLayoutStore.h"
 #include "StringGrid.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -27,6 +29,8 @@ constexpr QColor EvenLaneColor{173, 231, 248};
 const char *const Titles[] = {"Name",     "Country", "Age class",     "Shooting class",
                               "Bow type", "Sex",     "UserDefined 1", "UserDefined 2"};
 const int Widths[] = {200, 200, 80, 80, 80, 30, 80, 80};
+// Wider only where a range's labels need it.
+constexpr int LaneColumnWidth = 30;
 
 // The eight values every archer row shows.
 QStringList archerValues(const TArcher *archer)
@@ -232,7 +236,7 @@ void TfrmRangeLayout::setUpGrid(TStringGrid *grid, bool range)
 void TfrmRangeLayout::SetupRangeLayout()
 {
     sgRange->setCell(0, 0, QStringLiteral("Lane"));
-    sgRange->setColumnWidth(0, 30);
+    sgRange->setColumnWidth(0, LaneColumnWidth);
     for (int c = 0; c < 8; ++c) {
         sgArchers->setCell(c, 0, QLatin1String(Titles[c]));
         sgArchers->setColumnWidth(c, Widths[c]);
@@ -252,8 +256,7 @@ void TfrmRangeLayout::SetupRangeLayout()
 
 int TfrmRangeLayout::LaneRow(const QString &lane) const
 {
-    const QString letter = edRangeLetter->text();
-    return ::LaneRow(lane, letter.isEmpty() ? QChar() : letter.front());
+    return ::LaneRow(lane, m_built);
 }
 
 bool TfrmRangeLayout::placeOnRange(TArcher *archer, const QString &lane)
@@ -397,9 +400,23 @@ void TfrmRangeLayout::dxBtnCreateRangeClick(bool fromButton)
     sgRange->setRows(positions * range.lanes + 1);
     for (int row = 1; row < sgRange->rows(); ++row)
         sgRange->setCell(0, row, PositionLabel(row, positions));
+    fitLaneColumn();
     m_built = range;
     if (replace) ReplaceArchers();
     sgRange->viewport()->update();
+}
+
+void TfrmRangeLayout::fitLaneColumn()
+{
+    // The grid draws a cell's text inside the style's text margins and elides what does not fit ("9..."); the
+    // even lanes' own drawing starts 2 pixels in and clips. The cell leaves out the grid line.
+    const QFontMetrics metrics(sgRange->font());
+    int widest = 0;
+    for (int row = 1; row < sgRange->rows(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(sgRange->cell(0, row)));
+    const int margin =
+        std::max(sgRange->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgRange) + 1, 2);
+    sgRange->setColumnWidth(0, std::max(LaneColumnWidth, widest + 2 * margin + sgRange->showGrid()));
 }
 
 void TfrmRangeLayout::dxBtnReSortClick()
@@ -434,12 +451,15 @@ void TfrmRangeLayout::dxBtnOKClick()
             ui::MessageKind::Warning);
         return;
     }
-    db::Query &competition = dmTallyx->IBQryCompetition;
-    competition.edit();
-    competition.fieldByName(QStringLiteral("RANGELASTLETTER")).setAsString(QString(range.lastLetter));
-    competition.fieldByName(QStringLiteral("RANGENUMBERLANES")).setAsInteger(range.lanes);
-    competition.post();
-    dmTallyx->ArcherList->SaveLanes();
+    // Every archer on the range takes his position's own text: a lane typed "05B" is stored as "5B".
+    for (int row = 1; row < sgRange->rows(); ++row) {
+        if (TArcher *archer = sgRange->object(1, row)) archer->Lane = sgRange->cell(0, row);
+    }
+    const QString failure = StoreRangeLayout(range, *sgArchers, *sgRange);
+    if (failure.isEmpty()) return;
+    // Nothing was stored: the dialog stays with the layout as the user left it, for another OK.
+    dxBtnOK->keepOpen();
+    ui::showMessage(failure, ui::MessageKind::Error);
 }
 
 void TfrmRangeLayout::dxBtnCancelClick()

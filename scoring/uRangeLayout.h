@@ -43,7 +43,7 @@ public:
 
     void SetupRangeLayout();
     void FillRangeGrids();
-    // The range row of a lane label for the letter edit's letter; -1 for a label of another form.
+    // The range row of a lane label on the range in the grid; -1 for a label that is no position of it.
     int LaneRow(const QString &lane) const;
     int FirstFreeArcherRow(const TStringGrid &grid) const;
     void MoveToArchers(int row);
@@ -72,6 +72,8 @@ public:
 
 private:
     void setUpGrid(TStringGrid *grid, bool range);
+    // Widens the lane column as far as its longest label needs, or back to its own width.
+    void fitLaneColumn();
     bool canBeginDrag(bool fromRange) const;
     // Refuses unusable edits with a message; the range they describe otherwise.
     bool editsUsable(RangeSize &range);

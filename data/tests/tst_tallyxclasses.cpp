@@ -123,6 +123,36 @@ private slots:
         QCOMPARE(CompareArcherCountry(byCountry[1], byCountry[1]), 0);
     }
 
+    // The sign says which lane goes first; lane numbers far apart must not wrap round.
+    void lanePairs_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("order");
+        const auto pair = [](const char *name, const char *first, const char *second, int order) {
+            QTest::newRow(name) << QString::fromLatin1(first) << QString::fromLatin1(second) << order;
+        };
+        pair("by number", "2A", "10A", -1);
+        pair("by number, turned", "10A", "2A", 1);
+        pair("by letter", "2B", "2A", 1);
+        pair("same lane", "7C", "7C", 0);
+        pair("no number sorts first", "", "1A", -1);
+        pair("largest against lowest, hexadecimal", "$7FFFFFFFA", "$80000000A", 1);
+        pair("lowest against largest, hexadecimal", "$80000000A", "$7FFFFFFFA", -1);
+        pair("largest against lowest", "2147483647A", "-2147483648A", 1);
+        pair("lowest against 1", "-2147483648B", "1A", -1);
+        pair("largest against -1", "2147483647A", "-1A", 1);
+    }
+    void lanePairs()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, order);
+        const std::unique_ptr<TArcher> a = archer(first), b = archer(second);
+        const int result = CompareArcherLane(a.get(), b.get());
+        QCOMPARE((result > 0) - (result < 0), order);
+    }
+
     void arrowOrder()
     {
         TArcheryPointList arrows;

@@ -9,55 +9,51 @@ private slots:
     void laneRow_data()
     {
         QTest::addColumn<QString>("lane");
+        QTest::addColumn<int>("lanes");
         QTest::addColumn<QString>("lastLetter");
         QTest::addColumn<int>("row");
-        QTest::newRow("first position") << "1A"
-                                        << "C" << 1;
-        QTest::newRow("2B with three letters") << "2B"
-                                               << "C" << 5;
-        QTest::newRow("last letter") << "2C"
-                                     << "C" << 6;
-        QTest::newRow("past the end is still a row") << "3A"
-                                                     << "C" << 7;
-        QTest::newRow("leading zero") << "01A"
-                                      << "C" << 1;
-        QTest::newRow("two digits") << "12B"
-                                    << "D" << 46;
-        QTest::newRow("letter after the last") << "1D"
-                                               << "C" << -1;
-        QTest::newRow("small letter") << "1a"
-                                      << "C" << -1;
-        QTest::newRow("letter first") << "A1"
-                                      << "C" << -1;
-        QTest::newRow("lane 0") << "0A"
-                                << "C" << -1;
-        QTest::newRow("not a letter") << "1@"
-                                      << "C" << -1;
-        QTest::newRow("two letters") << "12BB"
-                                     << "C" << -1;
-        QTest::newRow("no number") << "B"
-                                   << "C" << -1;
-        QTest::newRow("digits only") << "12"
-                                     << "C" << -1;
-        QTest::newRow("sign") << "-1A"
-                              << "C" << -1;
-        QTest::newRow("blank") << " 1A"
-                               << "C" << -1;
-        QTest::newRow("hexadecimal") << "$1A"
-                                     << "C" << -1;
-        QTest::newRow("empty") << ""
-                               << "C" << -1;
-        QTest::newRow("no range letter") << "1A"
-                                         << "" << -1;
-        QTest::newRow("range letter not A-Z") << "1A"
-                                              << "[" << -1;
+        const auto row = [](const char *name, const char *lane, int lanes, const char *lastLetter,
+                            int result) {
+            QTest::newRow(name) << QString::fromLatin1(lane) << lanes << QString::fromLatin1(lastLetter)
+                                << result;
+        };
+        row("first position", "1A", 2, "C", 1);
+        row("2B with three letters", "2B", 2, "C", 5);
+        row("last position", "2C", 2, "C", 6);
+        row("one lane past the range", "3A", 2, "C", -1);
+        row("leading zero", "01A", 2, "C", 1);
+        row("many leading zeros", "000000002B", 2, "C", 5);
+        row("two digits", "12B", 12, "D", 46);
+        row("last position of the largest range", "999Z", 999, "Z", 999 * 26);
+        row("past the largest range", "1000A", 999, "Z", -1);
+        // 26 * (165191051 - 1) overflows 32 bits to 4: row 5, position 1E.
+        row("overflowing to 1E", "165191051A", 2, "Z", -1);
+        row("largest integer", "2147483647A", 999, "Z", -1);
+        row("past the largest integer", "2147483648A", 999, "Z", -1);
+        row("past 64 bits", "99999999999999999999999A", 999, "Z", -1);
+        row("letter after the last", "1D", 2, "C", -1);
+        row("small letter", "1a", 2, "C", -1);
+        row("letter first", "A1", 2, "C", -1);
+        row("lane 0", "0A", 2, "C", -1);
+        row("not a letter", "1@", 2, "C", -1);
+        row("two letters", "12BB", 12, "C", -1);
+        row("no number", "B", 2, "C", -1);
+        row("digits only", "12", 12, "C", -1);
+        row("sign", "-1A", 2, "C", -1);
+        row("blank", " 1A", 2, "C", -1);
+        row("hexadecimal", "$1A", 2, "C", -1);
+        row("empty", "", 2, "C", -1);
+        row("no range letter", "1A", 2, "", -1);
+        row("range letter not A-Z", "1A", 2, "[", -1);
+        row("no lanes", "1A", 0, "C", -1);
     }
     void laneRow()
     {
         QFETCH(QString, lane);
+        QFETCH(int, lanes);
         QFETCH(QString, lastLetter);
         QFETCH(int, row);
-        QCOMPARE(LaneRow(lane, lastLetter.isEmpty() ? QChar() : lastLetter.front()), row);
+        QCOMPARE(LaneRow(lane, RangeSize{lanes, lastLetter.isEmpty() ? QChar() : lastLetter.front()}), row);
     }
 
     void labelsRunLaneByLane()
@@ -68,7 +64,7 @@ private slots:
         QCOMPARE(labels, QStringList({"1A", "1B", "1C", "2A", "2B", "2C"}));
         // Every label maps back to its own row.
         for (int row = 1; row <= 26 * 12; ++row)
-            QCOMPARE(LaneRow(PositionLabel(row, 26), QLatin1Char('Z')), row);
+            QCOMPARE(LaneRow(PositionLabel(row, 26), RangeSize{12, QLatin1Char('Z')}), row);
     }
 
     void evenLanes()

@@ -1,80 +1,11 @@
+#include "ArcherExport.h"
+#include "ArcherSorting.h"
 #include "MessageCapture.h"
-#include "ModalButton.h"
-#include "OpenCompetition.h"
-#include "StringGrid.h"
-#include "uRangeLayout.h"
+#include "RangeLayoutChecks.h"
 
 #include <QClipboard>
 #include <QLineEdit>
 #include <QtTest>
-
-namespace {
-
-const QString RangeC2 = "update COMPETITION set RANGELASTLETTER = 'C', RANGENUMBERLANES = 2";
-
-// "label name" of every range row that holds an archer.
-QStringList onRange(const TfrmRangeLayout &dialog)
-{
-    QStringList rows;
-    for (int row = 1; row < dialog.sgRange->rows(); ++row) {
-        if (dialog.sgRange->object(1, row))
-            rows << dialog.sgRange->cell(0, row) + QLatin1Char(' ') + dialog.sgRange->cell(1, row);
-    }
-    return rows;
-}
-
-QStringList offRange(const TfrmRangeLayout &dialog)
-{
-    QStringList names;
-    for (int row = 1; row < dialog.sgArchers->rows(); ++row) {
-        if (TArcher *archer = dialog.sgArchers->object(0, row))
-            names << archer->Name;
-        else if (!dialog.sgArchers->cell(0, row).isEmpty())
-            names << "text without archer";
-    }
-    return names;
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
-int rowOf(const TStringGrid &grid, int column, const QString &name)
-{
-    for (int row = 1; row < grid.rows(); ++row) {
-        if (grid.object(column, row) && grid.object(column, row)->Name == name) return row;
-    }
-    return -1;
-}
-
-// The dialog as ShowRangeLayout fills it, without its modal loop.
-std::unique_ptr<TfrmRangeLayout> filledDialog()
-{
-    dmTallyx->EndCompetitionTransaction(true);
-    auto dialog = std::make_unique<TfrmRangeLayout>();
-    dialog->SetupRangeLayout();
-    dialog->FillRangeGrids();
-    return dialog;
-}
-
-// Runs ShowRangeLayout; `inside` runs in its modal loop and then closes it with `button`.
-void showRangeLayout(const std::function<void(TfrmRangeLayout &)> &inside, const char *button)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        QVERIFY(frmRangeLayout && frmRangeLayout->isVisible());
-        inside(*frmRangeLayout);
-        ran = true;
-        frmRangeLayout->findChild<ui::ModalButton *>(QLatin1String(button))->click();
-    });
-    ShowRangeLayout();
-    QVERIFY(ran);
-    QVERIFY(!frmRangeLayout);
-}
-
-} // namespace
 
 class TestRangeLayout : public QObject
 {
@@ -328,33 +259,187 @@ private slots:
         QCOMPARE(sorted(offRange(*dialog)), QStringList({"R", "T"}));
         QVERIFY(archers->object(0, 1) && archers->object(0, 2));
 
-        // T onto 2A, then OK writes the range and every lane.
+        // T onto 2A, a range of 3 lanes to D, then OK writes the range size and every lane.
         dialog->sgArchersMouseDown(Qt::LeftButton, 0, rowOf(*archers, 0, "T"));
         dialog->sgRangeDragDrop(archers, 1, 4);
         dialog->sgArchersEndDrag(range);
+        MessageCapture messages;
+        messages.answer(ui::Answer::Yes);
+        dialog->edNoRange->setText("3");
+        dialog->edRangeLetter->setText("D");
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(onRange(*dialog), QStringList({"1A Q", "2A T"}));
+        dialog->show();
         dialog->dxBtnOK->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(messages.texts().size(), 1); // the letter question
         dmTallyx->EndCompetitionTransaction(true);
-        QCOMPARE(c.value("select RANGELASTLETTER from COMPETITION").toString(), "C");
-        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
+        QCOMPARE(c.value("select RANGELASTLETTER from COMPETITION").toString(), "D");
+        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 3);
         QCOMPARE(c.lane("T"), "2A");
         QCOMPARE(c.value("select LANENO || LANELETTER from ARCHER where NAME = 'T'").toString(), "2A");
         QCOMPARE(c.lane("R"), QString());
         QCOMPARE(c.lane("Q"), "1A");
     }
 
-    void cancelWritesNothing()
+    // OK stores the range size and every lane, or nothing: while another program holds one archer's row the
+    // dialog stays with the layout as the user left it and names that archer; once the other side lets go,
+    // OK stores it all.
+    void okStoresAllOrNothing_data()
     {
-        OpenCompetition c({RangeC2, archerRow(1, 1, "Q", "1A")});
+        QTest::addColumn<QString>("otherSide");
+        QTest::newRow("other side commits, OK again") << "commit";
+        QTest::newRow("other side rolls back, OK again") << "rollback";
+        QTest::newRow("Cancel after the failure") << "cancel";
+    }
+    void okStoresAllOrNothing()
+    {
+        QFETCH(QString, otherSide);
+        // Zulu's archer is the last the list stores, after every other lane is written.
+        OpenCompetition c({RangeC2, countryRow(2, "Zulu"), archerRow(1, 1, "Ann", "1A"),
+                           archerRow(2, 1, "Bo", ""), archerRow(3, 1, "Cy", "1B"),
+                           archerRow(4, 2, "Zed", "2A")});
+        c.dm.IBTransCompetition.setLockTimeout(1);
+        HeldArcherRow held(c.competition.database, 4);
+        MessageCapture messages;
+        showRangeLayout(
+            [&](TfrmRangeLayout &dialog) {
+                dragOntoRange(dialog, dialog.sgArchers, rowOf(*dialog.sgArchers, 0, "Bo"), 5);
+                dragOntoRange(dialog, dialog.sgRange, 1, 3);
+                dialog.sgRangeMouseDown(Qt::LeftButton, 1, 2);
+                dialog.sgArchersDragDrop(dialog.sgRange, 0, 2);
+                dialog.sgRangeEndDrag(dialog.sgArchers);
+                dialog.edNoRange->setText("3");
+                dialog.dxBtnCreateRange->click();
+                const QStringList layout{"1C Ann", "2A Zed", "2B Bo"};
+                QCOMPARE(onRange(dialog), layout);
+                QCOMPARE(offRange(dialog), QStringList{"Cy"});
+                const QStringList lanes{"Ann:1C", "Bo:2B", "Cy:", "Zed:2A"};
+                QCOMPARE(lanesInMemory(), lanes);
+
+                dialog.dxBtnOK->click();
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(messages.texts().size(), 1);
+                const QString message = messages.texts().value(0);
+                QVERIFY2(message.startsWith("The lane of \"Zed\" (2A) could not be stored: another user or "
+                                            "program is changing this archer."),
+                         qPrintable(message));
+                QVERIFY2(message.contains("deadlock"), qPrintable(message));
+                QVERIFY2(message.contains("\rNothing of the range layout was stored."), qPrintable(message));
+                QCOMPARE(onRange(dialog), layout);
+                QCOMPARE(offRange(dialog), QStringList{"Cy"});
+                QCOMPARE(dialog.sgRange->rows(), 10);
+                QCOMPARE(dialog.edNoRange->text(), "3");
+                QVERIFY(gridsHoldListedArchers(dialog));
+                QCOMPARE(lanesInMemory(), lanes);
+                QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
+                QCOMPARE(c.lane("Ann"), "1A");
+                QCOMPARE(c.lane("Bo"), QString());
+                QCOMPARE(c.lane("Cy"), "1B");
+                if (otherSide == "commit")
+                    held.commit();
+                else
+                    held.rollback();
+            },
+            otherSide == "cancel" ? "dxBtnCancel" : "dxBtnOK");
+        QCOMPARE(messages.texts().size(), 1);
+        // The closing commit finds nothing of the failed OK.
+        const bool stored = otherSide != "cancel";
+        QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), stored ? 3 : 2);
+        QCOMPARE(c.lane("Ann"), stored ? "1C" : "1A");
+        QCOMPARE(c.lane("Bo"), stored ? "2B" : "");
+        QCOMPARE(c.lane("Cy"), stored ? "" : "1B");
+        QCOMPARE(c.lane("Zed"), "2A");
+        QCOMPARE(c.value("select USERDEF1 from ARCHER where ARCHERID = 4").toString(),
+                 otherSide == "commit" ? "held" : "");
+    }
+
+    // A lane whose number lies past the range is off the range however large it is: it never lands on
+    // another archer's position.
+    void lanePastTheRangeIsOff()
+    {
+        OpenCompetition c({"update COMPETITION set RANGELASTLETTER = 'Z', RANGENUMBERLANES = 2",
+                           archerRow(1, 1, "Ann", "165191051A"), archerRow(2, 1, "Bo", "1E"),
+                           archerRow(3, 1, "Cy", "2Z"), archerRow(4, 1, "Di", "3A"),
+                           archerRow(5, 1, "Ed", "999999999Z"), archerRow(6, 1, "Fi", "-1A")});
         showRangeLayout(
             [](TfrmRangeLayout &dialog) {
-                dialog.sgRangeMouseDown(Qt::LeftButton, 1, 1);
-                dialog.sgRangeDragDrop(dialog.sgRange, 1, 6);
-                dialog.sgRangeEndDrag(dialog.sgRange);
-                dialog.edNoRange->setText("5");
-                dialog.dxBtnCreateRange->click();
+                QCOMPARE(onRange(dialog), QStringList({"1E Bo", "2Z Cy"}));
+                QCOMPARE(sorted(offRange(dialog)), QStringList({"Ann", "Di", "Ed", "Fi"}));
             },
-            "dxBtnCancel");
+            "dxBtnOK");
+        QCOMPARE(c.lane("Bo"), "1E");
+        QCOMPARE(c.lane("Cy"), "2Z");
+        for (const char *name : {"Ann", "Di", "Ed", "Fi"})
+            QCOMPARE(c.lane(QLatin1String(name)), QString());
+    }
+
+    // A lane typed with a leading zero is placed on its position and stored as that position's own text, so
+    // that the export finds her there.
+    void okStoresThePositionsText()
+    {
+        OpenCompetition c({RangeC2, archerRow(1, 1, "Lu", "02B"), archerRow(2, 1, "Mo", "1A")});
+        showRangeLayout(
+            [](TfrmRangeLayout &dialog) {
+                QCOMPARE(onRange(dialog), QStringList({"1A Mo", "2B Lu"}));
+            },
+            "dxBtnOK");
+        QCOMPARE(c.value("select LANE || '/' || LANENO || '/' || LANELETTER from ARCHER where NAME = 'Lu'")
+                     .toString(),
+                 "2B/2/B");
+        StableSort(*dmTallyx->ArcherList, CompareArcherLane);
+        const QStringList lines = ExportLines(*dmTallyx->ArcherList, StoredRange(dmTallyx->IBQryCompetition));
+        QCOMPARE(lines.size(), 7);
+        QVERIFY2(lines[5].startsWith("2;B;2B;Lu;"), qPrintable(lines[5]));
+        QVERIFY2(lines[1].startsWith("1;A;1A;Mo;"), qPrintable(lines[1]));
+    }
+
+    // Every lane label reads in full in the lane column; a range whose labels fit keeps its 30 pixels.
+    void laneColumnFitsTheLabels()
+    {
+        OpenCompetition c({"update COMPETITION set RANGELASTLETTER = 'Z', RANGENUMBERLANES = 999"});
+        auto dialog = filledDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        for (const char *label : {"998W", "999W", "998M", "999M", "100W"}) {
+            const QString text = QLatin1String(label);
+            const int row = 26 * (text.chopped(1).toInt() - 1) + (text.back().unicode() - 'A' + 1);
+            QCOMPARE(dialog->sgRange->cell(0, row), text);
+            checkLabelReadable(dialog->sgRange, row);
+        }
+        QVERIFY(dialog->sgRange->columnWidth(0) > 30);
+
+        MessageCapture messages;
+        messages.answer(ui::Answer::Yes);
+        dialog->edNoRange->setText("9");
+        dialog->edRangeLetter->setText("C");
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(dialog->sgRange->columnWidth(0), 30);
+        checkLabelReadable(dialog->sgRange, 27);
+    }
+
+    // Cancel puts every archer back on his lane of the opening, in the list in memory, and writes nothing.
+    void cancelWritesNothing()
+    {
+        OpenCompetition c(
+            {RangeC2, archerRow(1, 1, "Q", "1A"), archerRow(2, 1, "R", ""), archerRow(3, 1, "S", "2A")});
+        auto dialog = filledDialog();
+        dialog->show();
+        dragOntoRange(*dialog, dialog->sgRange, 1, 6);
+        dragOntoRange(*dialog, dialog->sgArchers, rowOf(*dialog->sgArchers, 0, "R"), 2);
+        dialog->sgRangeMouseDown(Qt::LeftButton, 1, 4);
+        dialog->sgArchersDragDrop(dialog->sgRange, 0, 2);
+        dialog->sgRangeEndDrag(dialog->sgArchers);
+        dialog->edNoRange->setText("5");
+        dialog->dxBtnCreateRange->click();
+        QCOMPARE(lanesInMemory(), QStringList({"Q:2C", "R:1B", "S:"}));
+        dialog->dxBtnCancel->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(lanesInMemory(), QStringList({"Q:1A", "R:", "S:2A"}));
+        dmTallyx->EndCompetitionTransaction(true);
         QCOMPARE(c.lane("Q"), "1A");
+        QCOMPARE(c.lane("R"), QString());
+        QCOMPARE(c.lane("S"), "2A");
         QCOMPARE(c.value("select RANGENUMBERLANES from COMPETITION").toInt(), 2);
     }
 
