@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -341,6 +343,55 @@ private slots:
             makeCompetition(*folder, base, QStringLiteral("Second Try"), QStringLiteral("Target"), 0);
         open(good.fileName);
         QCOMPARE(enabledActions(*window), sorted(WhileOpen));
+    }
+
+    // The file dialog on screen: the path typed into the file name until its completion list shows, then
+    // Enter (which reaches the list first, as it holds the keyboard). Once the dialog has closed, no window
+    // of it stays on screen, where it would take the next click meant for the main window.
+    void openByTypingLeavesNoCompletionListOnScreen()
+    {
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("med"), QStringLiteral("Target"), 1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        bool listShown = false;
+        QTimer::singleShot(0, [&] {
+            auto *edit = window->odOpenContest->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                window->odOpenContest->reject();
+                return;
+            }
+            // The dialog has the keyboard, or it takes the list's file name for the typed text.
+            QApplication::setActiveWindow(window->odOpenContest);
+            if (!QTest::qWaitForWindowActive(window->odOpenContest))
+                qWarning("the file dialog is not active");
+            edit->setFocus();
+            // Slowly, as a user types (the dialog reads the folder in the background meanwhile), each key
+            // where the window system sends it: to the completion list while it is open.
+            auto keyboard = [edit] {
+                QWidget *popup = QApplication::activePopupWidget();
+                return popup ? popup : static_cast<QWidget *>(edit);
+            };
+            for (const QChar c : competition.fileName) {
+                QTest::keyClicks(keyboard(), QString(c));
+                QTest::qWait(10);
+            }
+            listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
+            QTest::keyClick(keyboard(), Qt::Key_Return);
+            if (window->odOpenContest->isVisible()) window->odOpenContest->reject();
+        });
+        window->acOpen->trigger();
+        QVERIFY(listShown);
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(window->pnlStatus->text(), QStringLiteral(" med Target"));
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        for (const QWidget *shown : QApplication::topLevelWidgets())
+            QVERIFY2(shown == window.get() || !shown->isVisible(),
+                     qPrintable(QStringLiteral("%1 %2 is on screen")
+                                    .arg(QString::fromLatin1(shown->metaObject()->className()),
+                                         shown->objectName())));
     }
 
     void openCancelledChangesNothing()
