@@ -189,6 +189,12 @@ QString tournamentHolder()
     return read(Holder);
 }
 
+QString credentialsPlace()
+{
+    return QStringLiteral("the keys \"%1\" and \"%2\" of section [%3] in the settings file \"%4\"")
+        .arg(QLatin1String(User.name), QLatin1String(Password.name), QLatin1String(User.section), filePath());
+}
+
 void setTournamentHolder(const QString &name)
 {
     ensureFile();
