@@ -4,6 +4,7 @@
 #include "TextLines.h"
 
 #include <QFile>
+#include <QStringList>
 
 namespace {
 
@@ -159,6 +160,26 @@ CompetitionLocation ReadCompetitionFile(const QString &fileName)
     location.base = ReadProfileString(fileName, Section, BaseKey);
     location.competition = ReadProfileString(fileName, Section, CompetitionKey);
     return location;
+}
+
+QString CompetitionFileProblem(const QString &fileName, const CompetitionLocation &location)
+{
+    QStringList missing;
+    for (const auto &[key, value] : {std::pair{ServerKey, location.server}, std::pair{BaseKey, location.base},
+                                     std::pair{CompetitionKey, location.competition}})
+        if (value.isEmpty()) missing << key;
+    if (missing.isEmpty()) return {};
+    if (!QFile::exists(fileName))
+        return QStringLiteral("The competition file \"%1\" does not exist.").arg(fileName);
+    const QString keys = missing.size() == 1
+                             ? QStringLiteral("the key ") + missing.first()
+                             : QStringLiteral("the keys ") +
+                                   QStringList(missing.mid(0, missing.size() - 1)).join(", ") +
+                                   QStringLiteral(" and ") + missing.last();
+    return QStringLiteral(
+               "\"%1\" is not a competition file: it lacks %2 of section [%3], which say where the "
+               "competition's databases are.")
+        .arg(fileName, keys, Section);
 }
 
 CompetitionFileWriter::CompetitionFileWriter(const QString &fileName, const CompetitionLocation &location)

@@ -35,6 +35,9 @@ struct CompetitionLocation
 
 // Reads server, base and competition, in this order; empty values for whatever is missing.
 CompetitionLocation ReadCompetitionFile(const QString &fileName);
+// For a file that cannot name a competition (missing, empty, not a competition file), a line for the user
+// saying so and which keys it lacks; empty when all three keys have values.
+QString CompetitionFileProblem(const QString &fileName, const CompetitionLocation &location);
 // Sets server, base and competition, in this order, keeping the file's other content. The new text is written
 // beside the file when constructed (so a folder or file that cannot be written fails then) and replaces the
 // file as a whole only on commit(); without commit() the file stays as it was.

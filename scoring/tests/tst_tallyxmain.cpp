@@ -311,30 +311,44 @@ private slots:
     {
         // clang-format off
         QTest::addColumn<QByteArray>("content"); // null: no such file
-        QTest::newRow("other content only") << QByteArray("[other]\nserver=elsewhere\n");
-        QTest::newRow("empty section") << QByteArray("[database]\n");
-        QTest::newRow("missing file") << QByteArray();
+        QTest::addColumn<QString>("firstLine");  // %1: the file's name
+        const QString allKeys = QStringLiteral("\"%1\" is not a competition file: it lacks the keys server, base and "
+                                               "competition of section [database], which say where the "
+                                               "competition's databases are.");
+        QTest::newRow("other content only") << QByteArray("[other]\nserver=elsewhere\n") << allKeys;
+        QTest::newRow("empty section") << QByteArray("[database]\n") << allKeys;
+        QTest::newRow("empty file") << QByteArray("") << allKeys;
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18) << allKeys;
+        QTest::newRow("competition only") << QByteArray("[database]\ncompetition=/nowhere/x.fdb\n")
+            << QStringLiteral("\"%1\" is not a competition file: it lacks the keys server and base of section "
+                              "[database], which say where the competition's databases are.");
+        QTest::newRow("missing file") << QByteArray()
+            << QStringLiteral("The competition file \"%1\" does not exist.");
         // clang-format on
     }
 
+    // The server's own text follows a first line that says what is wrong with the file.
     void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, firstLine);
         QTemporaryDir elsewhere;
         const QString fileName = elsewhere.filePath(QStringLiteral("broken.tx1"));
         if (!content.isNull()) {
             QFile file(fileName);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
+            QCOMPARE(file.write(content), content.size());
         }
         MessageCapture messages;
         open(fileName);
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages.first().kind, ui::MessageKind::Error);
-        QVERIFY(!messages.messages.first().text.isEmpty());
+        const QStringList lines = messages.messages.first().text.split(QLatin1Char('\r'));
+        QCOMPARE(lines.first(), firstLine.arg(fileName));
+        QVERIFY2(lines.size() >= 2 && !lines.at(1).isEmpty(), qPrintable(messages.messages.first().text));
         QCOMPARE(enabledActions(*window), sorted(AtStart));
         QCOMPARE(window->pnlStatus->text(), QStringLiteral(" No competition open"));
-        QCOMPARE(window->Contest->CompetitionFile, QString());
+        QCOMPARE(window->Contest->CompetitionFile, ReadCompetitionFile(fileName).competition);
         QVERIFY(!window->PointModuleHandle);
         QVERIFY(!dm->IBDBCompetition.connected());
 
