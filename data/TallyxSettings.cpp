@@ -1,13 +1,11 @@
 #include "TallyxSettings.h"
 
-#include "Exception.h"
+#include "TextLines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringList>
 
 #include <optional>
 
@@ -90,67 +88,62 @@ QString quotedIfNeeded(const QString &value)
     return quoted + QLatin1Char('"');
 }
 
-QStringList readLines(const QString &path)
+// The file's lines as bytes, so that lines nobody edits are written back exactly, whatever their encoding.
+TextLines readLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
+    return TextLines::fromBytes(file.readAll());
 }
 
-void writeLines(const QString &path, const QStringList &lines)
+void writeLines(const QString &path, const TextLines &lines)
 {
-    QSaveFile file(path);
-    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text) != text.size() || !file.commit())
-        throw Exception(
-            QStringLiteral("Cannot write the settings file \"%1\": %2").arg(path, file.errorString()));
+    FileReplacement(path, lines.toBytes(), QStringLiteral("the settings file"),
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        .commit();
 }
 
-std::optional<QString> find(const QStringList &lines, const Key &key, qsizetype *at = nullptr)
+std::optional<QString> find(const TextLines &lines, const Key &key, qsizetype *at = nullptr)
 {
     QString section;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (isSection(lines.at(i), &section)) continue;
+    for (qsizetype i = 0; i < lines.lines.size(); ++i) {
+        const QString line = lines.text(i);
+        if (isSection(line, &section)) continue;
         if (section != QLatin1String(key.section)) continue;
-        const auto entry = keyOf(lines.at(i));
+        const auto entry = keyOf(line);
         if (!entry || entry->first != QLatin1String(key.name)) continue;
         if (at) *at = i;
-        return unquoted(lines.at(i).mid(entry->second));
+        return unquoted(line.mid(entry->second));
     }
     return std::nullopt;
 }
 
-QStringList withValue(QStringList lines, const Key &key, const QString &value)
+TextLines withValue(TextLines lines, const Key &key, const QString &value)
 {
-    const QString line = QLatin1String(key.name) + QLatin1Char('=') + quotedIfNeeded(value);
+    const QByteArray line = (QLatin1String(key.name) + QLatin1Char('=') + quotedIfNeeded(value)).toUtf8();
     qsizetype at = -1;
     if (find(lines, key, &at)) {
-        lines[at] = line;
+        lines.lines[at] = line;
         return lines;
     }
     // At the end of its section, or in a new section at the end of the file.
     QString section;
     qsizetype end = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (isSection(lines.at(i), &section))
+    for (qsizetype i = 0; i < lines.lines.size(); ++i) {
+        if (isSection(lines.text(i), &section))
             continue;
-        else if (section == QLatin1String(key.section) && !lines.at(i).trimmed().isEmpty())
+        else if (section == QLatin1String(key.section) && !lines.lines.at(i).trimmed().isEmpty())
             end = i + 1;
     }
-    for (qsizetype i = 0; end < 0 && i < lines.size(); ++i)
-        if (isSection(lines.at(i), &section) && section == QLatin1String(key.section)) end = i + 1;
+    for (qsizetype i = 0; end < 0 && i < lines.lines.size(); ++i)
+        if (isSection(lines.text(i), &section) && section == QLatin1String(key.section)) end = i + 1;
     if (end < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
-        lines.append(QLatin1Char('[') + QLatin1String(key.section) + QLatin1Char(']'));
-        end = lines.size();
+        if (!lines.lines.isEmpty() && !lines.lines.last().trimmed().isEmpty())
+            lines.lines.append(QByteArray());
+        lines.lines.append('[' + QByteArray(key.section) + ']');
+        end = lines.lines.size();
     }
-    lines.insert(end, line);
+    lines.lines.insert(end, line);
     return lines;
 }
 
@@ -163,7 +156,7 @@ void ensureFile()
         return;
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QStringList lines;
+    TextLines lines;
     for (const Key *key : {&User, &Password, &Holder})
         lines = withValue(lines, *key, QLatin1String(key->fallback));
     writeLines(path, lines);
@@ -194,6 +187,12 @@ QString databasePassword()
 QString tournamentHolder()
 {
     return read(Holder);
+}
+
+QString credentialsPlace()
+{
+    return QStringLiteral("the keys \"%1\" and \"%2\" of section [%3] in the settings file \"%4\"")
+        .arg(QLatin1String(User.name), QLatin1String(Password.name), QLatin1String(User.section), filePath());
 }
 
 void setTournamentHolder(const QString &name)

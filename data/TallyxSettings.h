@@ -13,5 +13,7 @@ TALLYXDATA_EXPORT QString databaseUser();     // default "SYSDBA"
 TALLYXDATA_EXPORT QString databasePassword(); // default "masterkey"
 TALLYXDATA_EXPORT QString tournamentHolder(); // default empty
 TALLYXDATA_EXPORT void setTournamentHolder(const QString &name);
+// Where the database credentials are set, for messages: their keys and the settings file (never a value).
+TALLYXDATA_EXPORT QString credentialsPlace();
 
 } // namespace TallyxSettings

@@ -71,12 +71,8 @@ bool giveToServer(int fd, const QString &folder)
 
 } // namespace
 
-void CopyTemplateDatabase(const QString &source, const QString &target)
+TemplateCopy::TemplateCopy(const QString &source, const QString &target) : m_source(source), m_target(target)
 {
-    auto fail = [&](int error) {
-        throw ETemplateCopyError(QStringLiteral("Cannot copy the template database \"%1\" to \"%2\": %3")
-                                     .arg(source, target, QString::fromLocal8Bit(std::strerror(error))));
-    };
     Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail(errno);
     struct stat sourceInfo;
@@ -84,6 +80,8 @@ void CopyTemplateDatabase(const QString &source, const QString &target)
     if (!S_ISREG(sourceInfo.st_mode)) fail(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL);
 
     const QFileInfo targetInfo(target);
+    // The rename would refuse it only after the copy has been filled.
+    if (targetInfo.isDir()) fail(EISDIR);
     QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
                                              targetInfo.fileName() + QStringLiteral(".XXXXXX"));
     Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -93,11 +91,38 @@ void CopyTemplateDatabase(const QString &source, const QString &target)
     // the template's own group plays no part.
     const bool written = copyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0 &&
                          ::fchmod(out.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) == 0 &&
-                         giveToServer(out.get(), targetInfo.absolutePath()) && out.close() &&
-                         ::rename(temporary.constData(), QFile::encodeName(target).constData()) == 0;
+                         giveToServer(out.get(), targetInfo.absolutePath()) && out.close();
     if (!written) {
         const int error = errno;
         ::unlink(temporary.constData());
         fail(error);
     }
+    m_temporary = temporary;
+}
+
+TemplateCopy::~TemplateCopy()
+{
+    if (!m_temporary.isEmpty()) ::unlink(m_temporary.constData());
+}
+
+QString TemplateCopy::path() const
+{
+    return QFile::decodeName(m_temporary);
+}
+
+void TemplateCopy::commit()
+{
+    if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0) fail(errno);
+    m_temporary.clear();
+}
+
+void TemplateCopy::fail(int error) const
+{
+    throw ETemplateCopyError(QStringLiteral("Cannot copy the template database \"%1\" to \"%2\": %3")
+                                 .arg(m_source, m_target, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void CopyTemplateDatabase(const QString &source, const QString &target)
+{
+    TemplateCopy(source, target).commit();
 }

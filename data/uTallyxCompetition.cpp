@@ -5,7 +5,6 @@
 #include "uNetWorkError.h"
 #include "uTallyxData.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -14,6 +13,24 @@ void requireContest(const TContest *contest)
 {
     if (!contest)
         throw Exception(QStringLiteral("No competition has been handed to the data module."));
+}
+
+constexpr int LoginRefused = 335544472; // isc_login: unknown user or wrong password
+
+// The error being handled, raised again; a refused login first says where the credentials are set, then
+// gives the server's own text.
+[[noreturn]] void rethrowExplained()
+{
+    try {
+        throw;
+    } catch (const db::DatabaseError &error) {
+        if (error.code() != LoginRefused) throw;
+        throw db::DatabaseError(
+            QStringLiteral("The database server refused Tallyx's user name or password: correct "
+                           "%1, then try again.\r%2")
+                .arg(TallyxSettings::credentialsPlace(), error.message()),
+            error.code(), error.statement());
+    }
 }
 
 } // namespace
@@ -44,10 +61,11 @@ bool TdmTallyx::IsThisComputer(const QString &server) const
 }
 
 // A failed connection raises nothing here (the next open reports it); on this computer the dialog shows the
-// error of the "localhost:" attempt first.
-void TdmTallyx::ConnectCompetition()
+// error of the "localhost:" attempt first, naming the competition database also while a new one is made
+// under another name.
+void TdmTallyx::ConnectCompetition(const QString &path)
 {
-    const std::exception_ptr failure = ConnectByRule(IBDBCompetition, Contest->CompetitionFile);
+    const std::exception_ptr failure = ConnectByRule(IBDBCompetition, path);
     if (!failure || !IsThisComputer(Contest->Server))
         return;
     try {
@@ -96,7 +114,8 @@ int TdmTallyx::CompetitionConnectionCount()
             std::rethrow_exception(failure);
         } catch (const db::ConnectionError &) {
             throw; // no server to ask: nothing may be replaced
-        } catch (const db::DatabaseError &) {
+        } catch (const db::DatabaseError &error) {
+            if (error.code() == LoginRefused) rethrowExplained(); // the server was not asked either
             return 0; // not a database the server can open, so nobody uses it
         }
     }
@@ -125,6 +144,19 @@ void TdmTallyx::OpenCompetitionDatasets()
     OpenResultLists();
 }
 
+void TdmTallyx::RefuseCompetitionInUse()
+{
+    if (const int connections = CompetitionConnectionCount())
+        throw ECompetitionInUseError(
+            QStringLiteral(
+                "The competition database \"%1\" is in use (%2 open connection(s): another Tallyx or a "
+                "point-entry window). Close the competition there before creating a new one over it.")
+                .arg(Contest->CompetitionFile)
+                .arg(connections));
+}
+
+// The new database is made and filled under a temporary name and replaces what is at the path only when
+// complete, so a failure leaves an earlier competition there as it was.
 void TdmTallyx::CreateCompetitionDatabase()
 {
     requireContest(Contest);
@@ -132,16 +164,11 @@ void TdmTallyx::CreateCompetitionDatabase()
     // A file renamed over a database in use would leave its users writing into the old, deleted file. Without
     // a template to copy the copy fails first, and the database at the path is not even opened.
     const QFileInfo base(Contest->BaseFile);
-    if (const int connections = base.isFile() && base.isReadable() ? CompetitionConnectionCount() : 0)
-        throw ECompetitionInUseError(
-            QStringLiteral("The competition database \"%1\" is in use (%2 open connection(s): another Tallyx or a "
-                           "point-entry window). Close the competition there before creating a new one over it.")
-                .arg(Contest->CompetitionFile)
-                .arg(connections));
+    if (base.isFile() && base.isReadable()) RefuseCompetitionInUse();
     m_attempts.clear();
-    CopyTemplateDatabase(Contest->BaseFile, Contest->CompetitionFile);
+    TemplateCopy copy(Contest->BaseFile, Contest->CompetitionFile);
     try {
-        ConnectCompetition();
+        ConnectCompetition(copy.path());
         IBQryCompetition.open();
         // On an empty table this begins a new row.
         IBQryCompetition.edit();
@@ -153,11 +180,22 @@ void TdmTallyx::CreateCompetitionDatabase()
         IBQryCompetition.post();
         IBTransCompetition.commit();
         IBDBCompetition.disconnect();
+    } catch (const db::DatabaseError &error) {
+        CloseCompetition(false);
+        if (error.code() == LoginRefused) rethrowExplained();
+        // The server names the copy's temporary file; say which database was being made.
+        throw db::DatabaseError(
+            QStringLiteral("Cannot make the competition database \"%1\" from the template "
+                           "\"%2\".\r%3")
+                .arg(Contest->CompetitionFile, Contest->BaseFile, error.message()),
+            error.code(), error.statement());
     } catch (...) {
         CloseCompetition(false);
-        QFile::remove(Contest->CompetitionFile);
         throw;
     }
+    // Asked again: somebody may have opened it while the copy was filled.
+    RefuseCompetitionInUse();
+    copy.commit();
 }
 
 void TdmTallyx::OpenCompetition()
@@ -165,7 +203,7 @@ void TdmTallyx::OpenCompetition()
     requireContest(Contest);
     m_attempts.clear();
     try {
-        ConnectCompetition();
+        ConnectCompetition(Contest->CompetitionFile);
         IBQryCompetition.open();
         Contest->Name = IBQryCompetition.fieldByName(QStringLiteral("NAME")).asString();
         Contest->Place = IBQryCompetition.fieldByName(QStringLiteral("PLACE")).asString();
@@ -176,6 +214,6 @@ void TdmTallyx::OpenCompetition()
         OpenCompetitionDatasets();
     } catch (...) {
         CloseCompetition(true);
-        throw;
+        rethrowExplained();
     }
 }

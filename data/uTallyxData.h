@@ -121,7 +121,7 @@ public:
 
     // A new competition database from the template, with the contest's header; left closed. A database at
     // the path that any connection still uses is not replaced (ECompetitionInUseError); a failed creation
-    // removes its copy.
+    // leaves what is at the path as it was.
     void CreateCompetitionDatabase();
     // Connects both databases, completes the contest and opens the datasets. A failure closes what it opened.
     void OpenCompetition();
@@ -136,13 +136,14 @@ private:
     // error, or none when connected.
     std::exception_ptr ConnectByRule(db::Database &database, const QString &path);
     bool IsThisComputer(const QString &server) const;
-    void ConnectCompetition();
+    void ConnectCompetition(const QString &path);
     // Classes, countries, archers (with the list), points and result lists, as opening and every ending of
     // the competition transaction reopen them.
     void OpenCompetitionDatasets();
     // The number of connections to an existing competition database at the contest's path, as the server
     // counts them; 0 when no database is there.
     int CompetitionConnectionCount();
+    void RefuseCompetitionInUse();
     void CloseCompetition(bool alsoTemplate);
     static void ReopenQuery(db::Query &Query);
     static QString LookUp(db::Query &Query, const QString &NumberColumn, const QString &TextColumn, qint32 Number);

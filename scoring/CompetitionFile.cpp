@@ -1,10 +1,10 @@
 #include "CompetitionFile.h"
 
 #include "Exception.h"
+#include "TextLines.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
+#include <QStringList>
 
 namespace {
 
@@ -12,36 +12,6 @@ const QString Section = QStringLiteral("database");
 const QString ServerKey = QStringLiteral("server");
 const QString BaseKey = QStringLiteral("base");
 const QString CompetitionKey = QStringLiteral("competition");
-
-// The file's lines without their line ends, kept as bytes so untouched lines are written back unchanged.
-struct ProfileText
-{
-    QList<QByteArray> lines;
-    QByteArray lineEnd = "\n";
-};
-
-ProfileText split(const QByteArray &bytes)
-{
-    ProfileText text;
-    if (bytes.contains("\r\n"))
-        text.lineEnd = "\r\n";
-    text.lines = bytes.split('\n');
-    if (bytes.endsWith('\n') || bytes.isEmpty())
-        text.lines.removeLast();
-    for (QByteArray &line : text.lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return text;
-}
-
-QString decode(QByteArrayView line)
-{
-    if (line.startsWith("\xEF\xBB\xBF"))
-        line = line.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(line);
-    return utf8.hasError() ? QString::fromLatin1(line) : text;
-}
 
 // The name of a section header line ("[name]"), or a null text for any other line.
 QString sectionName(const QString &line)
@@ -74,11 +44,11 @@ struct SectionRange
     qsizetype end = -1;
 };
 
-SectionRange findSection(const ProfileText &text, const QString &section)
+SectionRange findSection(const TextLines &text, const QString &section)
 {
     SectionRange range;
     for (qsizetype i = 0; i < text.lines.size(); ++i) {
-        const QString name = sectionName(decode(text.lines[i]));
+        const QString name = sectionName(text.text(i));
         if (name.isNull())
             continue;
         if (range.header >= 0) {
@@ -93,11 +63,10 @@ SectionRange findSection(const ProfileText &text, const QString &section)
     return range;
 }
 
-qsizetype findKey(const ProfileText &text, const SectionRange &range, const QString &key)
+qsizetype findKey(const TextLines &text, const SectionRange &range, const QString &key)
 {
     for (qsizetype i = range.header + 1; i < range.end; ++i)
-        if (sameName(keyName(decode(text.lines[i])), key))
-            return i;
+        if (sameName(keyName(text.text(i)), key)) return i;
     return -1;
 }
 
@@ -109,8 +78,8 @@ QString unquoted(const QString &value)
     return value;
 }
 
-// The file's bytes; empty when it does not exist.
-QByteArray readExisting(const QString &fileName)
+// The file's lines; none when it does not exist.
+TextLines readExisting(const QString &fileName)
 {
     QFile file(fileName);
     if (fileName.isEmpty() || !file.exists())
@@ -118,7 +87,7 @@ QByteArray readExisting(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read the competition file \"%1\": %2")
                             .arg(fileName, file.errorString()));
-    return file.readAll();
+    return TextLines::fromBytes(file.readAll());
 }
 
 void refuseLineBreaks(const QString &text)
@@ -127,28 +96,12 @@ void refuseLineBreaks(const QString &text)
         throw Exception(QStringLiteral("A competition file cannot hold a line break: \"%1\"").arg(text));
 }
 
-} // namespace
-
-QString ReadProfileString(const QString &fileName, const QString &section, const QString &key,
-                          const QString &defaultValue)
+// An existing key's line is replaced in place, a missing key is added at the end of its section, a missing
+// section at the end.
+void setEntry(TextLines &text, const QString &section, const QString &key, const QString &value)
 {
-    const ProfileText text = split(readExisting(fileName));
-    const SectionRange range = findSection(text, section);
-    if (range.header < 0)
-        return defaultValue;
-    const qsizetype line = findKey(text, range, key);
-    if (line < 0)
-        return defaultValue;
-    const QString decoded = decode(text.lines[line]);
-    return unquoted(decoded.mid(decoded.indexOf(QLatin1Char('=')) + 1).trimmed());
-}
-
-void WriteProfileString(const QString &fileName, const QString &section, const QString &key,
-                        const QString &value)
-{
-    for (const QString &text : {section, key, value})
-        refuseLineBreaks(text);
-    ProfileText text = split(readExisting(fileName));
+    for (const QString &part : {section, key, value})
+        refuseLineBreaks(part);
     const QByteArray entry = key.toUtf8() + '=' + value.toUtf8();
     const SectionRange range = findSection(text, section);
     if (range.header < 0) {
@@ -163,16 +116,41 @@ void WriteProfileString(const QString &fileName, const QString &section, const Q
             --at;
         text.lines.insert(at, entry);
     }
+}
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot write the competition file \"%1\": %2")
-                            .arg(fileName, file.errorString()));
-    for (const QByteArray &line : std::as_const(text.lines))
-        file.write(line + text.lineEnd);
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot write the competition file \"%1\": %2")
-                            .arg(fileName, file.errorString()));
+const QString FileWhat = QStringLiteral("the competition file");
+
+TextLines withLocation(const QString &fileName, const CompetitionLocation &location)
+{
+    TextLines text = readExisting(fileName);
+    setEntry(text, Section, ServerKey, location.server);
+    setEntry(text, Section, BaseKey, location.base);
+    setEntry(text, Section, CompetitionKey, location.competition);
+    return text;
+}
+
+} // namespace
+
+QString ReadProfileString(const QString &fileName, const QString &section, const QString &key,
+                          const QString &defaultValue)
+{
+    const TextLines text = readExisting(fileName);
+    const SectionRange range = findSection(text, section);
+    if (range.header < 0)
+        return defaultValue;
+    const qsizetype line = findKey(text, range, key);
+    if (line < 0)
+        return defaultValue;
+    const QString decoded = text.text(line);
+    return unquoted(decoded.mid(decoded.indexOf(QLatin1Char('=')) + 1).trimmed());
+}
+
+void WriteProfileString(const QString &fileName, const QString &section, const QString &key,
+                        const QString &value)
+{
+    TextLines text = readExisting(fileName);
+    setEntry(text, section, key, value);
+    FileReplacement(fileName, text.toBytes(), FileWhat).commit();
 }
 
 CompetitionLocation ReadCompetitionFile(const QString &fileName)
@@ -184,9 +162,40 @@ CompetitionLocation ReadCompetitionFile(const QString &fileName)
     return location;
 }
 
+QString CompetitionFileProblem(const QString &fileName, const CompetitionLocation &location)
+{
+    QStringList missing;
+    for (const auto &[key, value] : {std::pair{ServerKey, location.server}, std::pair{BaseKey, location.base},
+                                     std::pair{CompetitionKey, location.competition}})
+        if (value.isEmpty()) missing << key;
+    if (missing.isEmpty()) return {};
+    if (!QFile::exists(fileName))
+        return QStringLiteral("The competition file \"%1\" does not exist.").arg(fileName);
+    const QString keys = missing.size() == 1
+                             ? QStringLiteral("the key ") + missing.first()
+                             : QStringLiteral("the keys ") +
+                                   QStringList(missing.mid(0, missing.size() - 1)).join(", ") +
+                                   QStringLiteral(" and ") + missing.last();
+    return QStringLiteral(
+               "\"%1\" is not a competition file: it lacks %2 of section [%3], which say where the "
+               "competition's databases are.")
+        .arg(fileName, keys, Section);
+}
+
+CompetitionFileWriter::CompetitionFileWriter(const QString &fileName, const CompetitionLocation &location)
+    : m_replacement(
+          std::make_unique<FileReplacement>(fileName, withLocation(fileName, location).toBytes(), FileWhat))
+{
+}
+
+CompetitionFileWriter::~CompetitionFileWriter() = default;
+
+void CompetitionFileWriter::commit()
+{
+    m_replacement->commit();
+}
+
 void WriteCompetitionFile(const QString &fileName, const CompetitionLocation &location)
 {
-    WriteProfileString(fileName, Section, ServerKey, location.server);
-    WriteProfileString(fileName, Section, BaseKey, location.base);
-    WriteProfileString(fileName, Section, CompetitionKey, location.competition);
+    CompetitionFileWriter(fileName, location).commit();
 }

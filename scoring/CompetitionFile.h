@@ -8,6 +8,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class FileReplacement;
+
 // The value of `key` in `section` (both matched without regard to case), trimmed, with one pair of enclosing
 // quotes removed; `defaultValue` when the file, section or key is missing. Throws Exception when the file
 // exists but cannot be read.
@@ -31,5 +35,22 @@ struct CompetitionLocation
 
 // Reads server, base and competition, in this order; empty values for whatever is missing.
 CompetitionLocation ReadCompetitionFile(const QString &fileName);
-// Writes server, base and competition, in this order, one key at a time.
+// For a file that cannot name a competition (missing, empty, not a competition file), a line for the user
+// saying so and which keys it lacks; empty when all three keys have values.
+QString CompetitionFileProblem(const QString &fileName, const CompetitionLocation &location);
+// Sets server, base and competition, in this order, keeping the file's other content. The new text is written
+// beside the file when constructed (so a folder or file that cannot be written fails then) and replaces the
+// file as a whole only on commit(); without commit() the file stays as it was.
+class CompetitionFileWriter
+{
+public:
+    CompetitionFileWriter(const QString &fileName, const CompetitionLocation &location);
+    ~CompetitionFileWriter();
+    void commit();
+
+private:
+    std::unique_ptr<FileReplacement> m_replacement;
+};
+
+// A CompetitionFileWriter committed at once.
 void WriteCompetitionFile(const QString &fileName, const CompetitionLocation &location);

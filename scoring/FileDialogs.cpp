@@ -2,6 +2,8 @@
 
 #include "ServerAccess.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,6 +32,11 @@ QString RunFileDialog(QFileDialog &dialog)
 {
     const FileDialogRunner &current = runner();
     const bool confirmed = current ? current(dialog) : dialog.exec() == QDialog::Accepted;
+    // Enter in the file name accepts the dialog while its completion list is open, and the list, a window of
+    // its own, outlives the hidden dialog (it is kept between uses): it would take the next click meant for
+    // the window below.
+    for (QCompleter *completer : dialog.findChildren<QCompleter *>())
+        if (QWidget *popup = completer->popup(); popup && popup->isVisible()) popup->hide();
     return confirmed ? dialog.selectedFiles().value(0) : QString();
 }
 

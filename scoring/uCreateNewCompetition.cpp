@@ -191,18 +191,29 @@ void TfrmCreateNewCompetition::dxBtnOKClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
-    Contest->Name = edCompetitionName->text();
-    Contest->BaseFile = dmTallyx->BaseFolder + QStringLiteral("/TALLYXMAIN.FDB");
-    Contest->CompetitionFile = CompetitionDatabasePath(fileName);
-    Contest->Server = LocalComputerName();
-    Contest->Place = edCompetitionPlace->text();
-    Contest->StartDate = dayCount(dtpFrom->date());
-    Contest->FinishedDate = dayCount(dtpTo->date());
-    Contest->ContestType = cbxCompetitionTypes->currentText();
+    // A failure keeps the dialog open with its fields, the contest as it was and every file untouched: the
+    // competition file's new text is prepared first and put in place only once the database is made.
+    const TContest before = *Contest;
+    try {
+        Contest->Name = edCompetitionName->text();
+        Contest->BaseFile = dmTallyx->BaseFolder + QStringLiteral("/TALLYXMAIN.FDB");
+        Contest->CompetitionFile = CompetitionDatabasePath(fileName);
+        Contest->Server = LocalComputerName();
+        Contest->Place = edCompetitionPlace->text();
+        Contest->StartDate = dayCount(dtpFrom->date());
+        Contest->FinishedDate = dayCount(dtpTo->date());
+        Contest->ContestType = cbxCompetitionTypes->currentText();
 
-    WriteCompetitionFile(fileName, {Contest->Server, Contest->BaseFile, Contest->CompetitionFile});
-    dmTallyx->SetContest(Contest);
-    dmTallyx->CreateCompetitionDatabase();
+        CompetitionFileWriter competitionFile(fileName,
+                                              {Contest->Server, Contest->BaseFile, Contest->CompetitionFile});
+        dmTallyx->SetContest(Contest);
+        dmTallyx->CreateCompetitionDatabase();
+        competitionFile.commit();
+    } catch (...) {
+        *Contest = before;
+        dxBtnOK->keepOpen();
+        throw;
+    }
 }
 
 int ShowCreateNewCompetition(TContest *Contest, bool &OpenChecked, bool &ImportChecked,

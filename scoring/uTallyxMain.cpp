@@ -2,6 +2,7 @@
 
 #include "CompetitionFile.h"
 #include "ErrorHandling.h"
+#include "Exception.h"
 #include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
@@ -183,6 +184,7 @@ void TfrmMainTallyx::FormCreate()
 
 void TfrmMainTallyx::LoadCompetition(const QString &FileName)
 {
+    QString fileProblem;
     if (!FileName.isEmpty()) {
         Contest->Clear();
         const CompetitionLocation location = ReadCompetitionFile(FileName);
@@ -190,8 +192,15 @@ void TfrmMainTallyx::LoadCompetition(const QString &FileName)
         Contest->BaseFile = location.base;
         Contest->CompetitionFile = location.competition;
         dmTallyx->SetContest(Contest.get());
+        fileProblem = CompetitionFileProblem(FileName, location);
     }
-    dmTallyx->OpenCompetition();
+    try {
+        dmTallyx->OpenCompetition();
+    } catch (const Exception &error) {
+        // The server's text alone ("I/O error ... for file ":"") does not say that the file is at fault.
+        if (fileProblem.isEmpty()) throw;
+        throw Exception(fileProblem + QLatin1Char('\r') + error.message());
+    }
 
     // A missing or broken module is not reported here; Points reports it.
     const QString module = FindPointModule(TypesFolder, Contest->ContestType);

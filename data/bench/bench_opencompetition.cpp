@@ -1,6 +1,7 @@
-// Opening a competition of 1000 archers with 144 arrows each: the data module against the same selects run
-// bare through the client library, each in a process of its own so that resident memory is its own; then
-// reading every archer's arrows (the printouts' way) and the statements that leaves on the server.
+// Opening a competition of 1000 archers with 144 arrows each: the data module against a lower bound that runs
+// the same selects bare through the client library, each fetched as far as the module fetches it, each side
+// in a process of its own so that resident memory is its own; then reading every archer's arrows (the
+// printouts' way) and the statements that leaves on the server.
 //
 // Run by hand with a folder the server can read and write (see scripts/fbserver.sh, fb_shared_folder):
 //   build/bench/bench_opencompetition /var/tmp/<you>/db
@@ -14,15 +15,21 @@
 #include <QMap>
 #include <QProcess>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
 const int Archers = 1000;
 const int Rounds = 12;
 const int ArrowsPerRound = 12;
+const int OpenRuns = 5;
 
 QTextStream out(stdout);
+// The rows the bound's last run fetched per select.
+QString boundDepth;
 
 // VmRSS and VmHWM of this process, in kB.
 QMap<QString, long long> memory()
@@ -73,19 +80,108 @@ void fill(const QString &path)
                   .arg(ArrowsPerRound));
 }
 
-// What opening runs, as the data module states it.
-QStringList competitionSelects()
+// The table a dataset selects from, for the report.
+QString tableOf(const db::Query &query)
 {
-    return {"select * from COMPETITION", "select * from AGECLASS", "select * from SHOOTINGCLASSES",
-            "select * from BOWTYPES", "select * from COUNTRY ORDER BY NAME", "select * from ARCHER",
-            "select * from POINTS", "select * from RESULTLISTS WHERE APPLYTO = 'INDIVIDUAL' ORDER BY LISTNAME",
-            "select * from RESULTLISTS WHERE APPLYTO = 'TEAM' ORDER BY LISTNAME"};
+    return query.sql().value(0).section(QLatin1Char(' '), 3, 3);
 }
 
-QStringList baseSelects()
+// A dataset's select as the bound runs it: opened, and fetched row by row only as far as the dataset fetches.
+struct BoundCursor
 {
-    return {"select * from BASEAGECLASS", "select * from BASESHOOTINGCLASSES", "select * from BASEBOWTYPES"};
-}
+    QString table;
+    bare::Cursor cursor;
+    int key = -1;
+    std::vector<long long> keys; // the key column of the rows fetched so far (look-ups)
+
+    BoundCursor(bare::Connection &c, bare::Transaction &t, const db::Query &query,
+                const char *keyColumn = nullptr)
+        : table(tableOf(query)), cursor(c, t, query.sql().join(QLatin1Char('\n')), query.sqlDialect())
+    {
+        if (keyColumn) key = cursor.column(QLatin1String(keyColumn));
+        fetch(); // opening shows the first row
+    }
+    bool fetch()
+    {
+        if (!cursor.next()) return false;
+        if (key >= 0) keys.push_back(cursor.integer(key));
+        return true;
+    }
+    // As a dataset's locate: from the first row, fetching only as far as the value is found, or to the end.
+    void find(long long value)
+    {
+        for (std::size_t row = 0; row < keys.size() || fetch(); ++row)
+            if (keys[row] == value) return;
+    }
+};
+
+// What the data module's OpenCompetition runs (seen in a trace of the server and in the module's code), bare:
+// the same selects of the same datasets, in the same connections and transactions, each fetched as far as the
+// module fetches it. Every dataset fetches its first row on opening; the archer list reads every archer (and
+// the end), and for each archer its bow type, age class, shooting class and country are located in their
+// queries, which fetch further only until the value is found. The datasets stay open, as in the program.
+class OpenedAsTheModule
+{
+public:
+    OpenedAsTheModule(bare::Connection &competition, const QString &baseName, const TdmTallyx &dm)
+    {
+        const int timeout = TdmTallyx::LockTimeoutSeconds;
+        bare::Transaction &inCompetition =
+            *m_transactions.emplace_back(std::make_unique<bare::Transaction>(competition, timeout));
+        open(competition, inCompetition, dm.IBQryCompetition);
+        // The template database is connected once the competition's header is read.
+        m_base = std::make_unique<bare::Connection>(baseName);
+        bare::Transaction &inBase =
+            *m_transactions.emplace_back(std::make_unique<bare::Transaction>(*m_base, timeout));
+        for (const db::Query *query :
+             {&dm.IBQryBaseAgeClass, &dm.IBQryBaseShootingClass, &dm.IBQryBaseBowType})
+            open(*m_base, inBase, *query);
+        BoundCursor &ageClasses = open(competition, inCompetition, dm.IBQryAgeClass, "AGECLASSNO");
+        BoundCursor &shootingClasses =
+            open(competition, inCompetition, dm.IBQryShootingClass, "SHOOTINGCLASSNO");
+        BoundCursor &bowTypes = open(competition, inCompetition, dm.IBQryBowType, "TYPENO");
+        BoundCursor &countries = open(competition, inCompetition, dm.IBQryCountry, "COUNTRYNUMBER");
+        BoundCursor &archers = open(competition, inCompetition, dm.IBQryArcher);
+        const int bowType = archers.cursor.column(QStringLiteral("BOWTYPE"));
+        const int ageClass = archers.cursor.column(QStringLiteral("AGECLASSNO"));
+        const int shootingClass = archers.cursor.column(QStringLiteral("SHOOTINGCLASS"));
+        const int country = archers.cursor.column(QStringLiteral("COUNTRYNUMBER"));
+        bool more = archers.cursor.fetched() > 0;
+        while (more) {
+            bowTypes.find(archers.cursor.integer(bowType));
+            ageClasses.find(archers.cursor.integer(ageClass));
+            shootingClasses.find(archers.cursor.integer(shootingClass));
+            countries.find(archers.cursor.integer(country));
+            more = archers.fetch();
+        }
+        bare::Transaction &inPoints =
+            *m_transactions.emplace_back(std::make_unique<bare::Transaction>(competition, timeout));
+        open(competition, inPoints, dm.IBQryPoints);
+        open(competition, inCompetition, dm.IBQryResultListsIndividual);
+        open(competition, inCompetition, dm.IBQryResultListsTeam);
+    }
+
+    // "TABLE rows" per select, in the order run.
+    QString depth() const
+    {
+        QStringList rows;
+        for (const auto &cursor : m_cursors)
+            rows << QStringLiteral("%1 %2").arg(cursor->table).arg(cursor->cursor.fetched());
+        return rows.join(QStringLiteral(", "));
+    }
+
+private:
+    BoundCursor &open(bare::Connection &c, bare::Transaction &t, const db::Query &query,
+                      const char *keyColumn = nullptr)
+    {
+        return *m_cursors.emplace_back(std::make_unique<BoundCursor>(c, t, query, keyColumn));
+    }
+
+    // In this order, so the cursors close before their transactions end, and those before the connection.
+    std::unique_ptr<bare::Connection> m_base;
+    std::vector<std::unique_ptr<bare::Transaction>> m_transactions;
+    std::vector<std::unique_ptr<BoundCursor>> m_cursors;
+};
 
 QString pointsOf(int archer)
 {
@@ -94,18 +190,19 @@ QString pointsOf(int archer)
 
 int runBare(const QString &competition, const QString &base, bool read)
 {
+    const TdmTallyx dm; // only for its statements: the bound runs the very same
     QElapsedTimer clock;
     clock.start();
     bare::Connection c(connectionName(competition));
-    bare::Connection b(connectionName(base));
-    c.fetchAll(competitionSelects());
-    b.fetchAll(baseSelects());
+    const OpenedAsTheModule opened(c, connectionName(base), dm);
     report(QStringLiteral("bare-open"), clock.elapsed());
     if (read) {
         clock.restart();
         for (int archer = 1; archer <= Archers; ++archer)
             c.fetchAll({pointsOf(archer)});
         report(QStringLiteral("bare-read"), clock.elapsed());
+    } else {
+        out << "rows-fetched: " << opened.depth() << Qt::endl;
     }
     return 0;
 }
@@ -160,6 +257,10 @@ QMap<QString, QMap<QString, long long>> child(const QString &mode, const QString
     process.waitForFinished(-1);
     QMap<QString, QMap<QString, long long>> result;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("rows-fetched: ")) {
+            boundDepth = QString::fromLatin1(line.mid(14));
+            continue;
+        }
         const QList<QByteArray> words = line.split(' ');
         if (words.size() < 2)
             continue;
@@ -170,6 +271,12 @@ QMap<QString, QMap<QString, long long>> child(const QString &mode, const QString
         }
     }
     return result;
+}
+
+long long median(QList<long long> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 void row(const QString &what, long long module, long long bare, const QString &unit)
@@ -202,10 +309,20 @@ int drive(const QString &folder)
     out << "filled " << Archers << " archers x " << Rounds * ArrowsPerRound << " arrows in " << clock.elapsed()
         << " ms" << Qt::endl;
     child(QStringLiteral("--bare"), competition, base); // warms the server's cache for both runs
-    auto module = child(QStringLiteral("--module"), competition, base);
-    auto bare = child(QStringLiteral("--bare"), competition, base);
-    out << Qt::endl << QStringLiteral("%1 %2   %3").arg("", -22).arg("data module", 12).arg("bare client", 12) << Qt::endl;
-    row(QStringLiteral("open: time"), module["module-open"]["ms"], bare["bare-open"]["ms"], "ms");
+    // A few runs of each, taken in turns; an opening takes a few hundred milliseconds, so single runs are
+    // noisy.
+    QMap<QString, QMap<QString, long long>> module, bare;
+    QList<long long> moduleTimes, bareTimes;
+    for (int run = 0; run < OpenRuns; ++run) {
+        module = child(QStringLiteral("--module"), competition, base);
+        bare = child(QStringLiteral("--bare"), competition, base);
+        moduleTimes << module["module-open"]["ms"];
+        bareTimes << bare["bare-open"]["ms"];
+    }
+    out << Qt::endl << "the bound's rows per select: " << boundDepth << Qt::endl;
+    out << Qt::endl
+        << QStringLiteral("%1 %2   %3").arg("", -22).arg("data module", 12).arg("bare bound", 12) << Qt::endl;
+    row(QStringLiteral("open: time (median)"), median(moduleTimes), median(bareTimes), "ms");
     row(QStringLiteral("open: VmRSS"), module["module-open"]["rss"], bare["bare-open"]["rss"], "kB");
     row(QStringLiteral("open: VmHWM"), module["module-open"]["hwm"], bare["bare-open"]["hwm"], "kB");
     auto moduleRead = child(QStringLiteral("--module-read"), competition, base);

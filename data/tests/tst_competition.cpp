@@ -1,4 +1,5 @@
 #include "CompetitionFixture.h"
+#include "TallyxSettings.h"
 #include "TemplateCopy.h"
 #include "ZintString.h"
 #include "uNetWorkError.h"
@@ -271,6 +272,56 @@ private slots:
         QVERIFY(!dm.IBDBCompetition.connected());
         QVERIFY(!dm.IBQryCompetition.active());
         QVERIFY(dm.ArcherList->isEmpty());
+    }
+
+    // A password the server refuses (this computer, so opening shows the connection-error dialog first): the
+    // error then names the settings file in use and its keys before the server's text, never the password.
+    // Creation over an existing competition is refused the same way, and nothing is replaced.
+    void refusedLoginNamesTheSettingsFile()
+    {
+        TestDatabase competition, base;
+        QTemporaryDir config;
+        const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restoreConfig = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousConfig); });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QVERIFY(QDir().mkpath(config.path() + "/Tallyx"));
+        QFile settings(TallyxSettings::filePath());
+        QVERIFY(settings.open(QIODevice::WriteOnly) &&
+                settings.write("[database]\nuser=SYSDBA\npassword=Wr0ng-pw\n") > 0);
+        settings.close();
+        const QString firstLine =
+            QString("The database server refused Tallyx's user name or password: correct the "
+                    "keys \"user\" and \"password\" of section [database] in the settings "
+                    "file \"%1/Tallyx/tallyx.conf\", then try again.")
+                .arg(config.path());
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(competition.path()).constData(), &before), 0);
+
+        TContest contest;
+        contest.Server = LocalComputerName();
+        contest.CompetitionFile = competition.path();
+        contest.BaseFile = base.path();
+        TdmTallyx dm;
+        dm.SetContest(&contest);
+        for (const bool creating : {false, true}) {
+            NetErrorWatcher watcher;
+            try {
+                creating ? dm.CreateCompetitionDatabase() : dm.OpenCompetition();
+                QFAIL("a refused login connected");
+            } catch (const db::DatabaseError &e) {
+                const QStringList lines = e.message().split('\r');
+                QCOMPARE(lines.first(), firstLine);
+                QVERIFY2(lines.size() == 2 && lines.last().contains("password"), qPrintable(e.message()));
+                QVERIFY(!e.message().contains("Wr0ng-pw"));
+            }
+            // Creation asks the server whether the database is in use first, without the dialog.
+            QCOMPARE(watcher.shown, creating ? 0 : 1);
+            QVERIFY(!watcher.memo.contains("Wr0ng-pw"));
+            QVERIFY(!dm.IBDBCompetition.connected());
+        }
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(competition.path()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
     }
 
     void networkErrorDialog()

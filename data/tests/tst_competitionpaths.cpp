@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 TContest newContest(const QString &base, const QString &path, const QString &name)
@@ -103,21 +105,67 @@ private slots:
         QVERIFY(QDir(folder).removeRecursively());
     }
 
-    // The copy is made but is no database the server can open: nothing stays at the path.
-    void failedCreationRemovesItsCopy()
+    // The copy is made but is no database the server can open: what was at the path stays as it was (a
+    // competition there is not replaced), and no copy is left behind.
+    void failedCreationLeavesThePathAsItWas_data()
     {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("nothing there") << false;
+        QTest::newRow("a competition there") << true;
+    }
+    void failedCreationLeavesThePathAsItWas()
+    {
+        QFETCH(bool, existing);
         const QString notADatabase = TestDatabase::freshPath(".txt");
         QFile text(notADatabase);
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a database") > 0);
         text.close();
         const QString path = TestDatabase::freshPath();
-        TContest contest = newContest(notADatabase, path, "Broken");
-        contest.Server = "localhost";
         TdmTallyx dm;
         dm.ComputerName = [] { return QString("elsewhere"); }; // no connection-error dialog
+        TestDatabase base;
+        TContest first = newContest(base.path(), path, "First");
+        first.Server = "localhost";
+        if (existing) {
+            dm.SetContest(&first);
+            dm.CreateCompetitionDatabase();
+        }
+        struct stat before = {};
+        if (existing) QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+        TContest contest = newContest(notADatabase, path, "Broken");
+        contest.Server = "localhost";
         dm.SetContest(&contest);
-        QVERIFY_THROWS_EXCEPTION(db::DatabaseError, dm.CreateCompetitionDatabase());
-        QVERIFY(!QFileInfo::exists(path));
+        QString message;
+        try {
+            dm.CreateCompetitionDatabase();
+            QFAIL("a copy that is no database was used");
+        } catch (const db::DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY(!dm.IBDBCompetition.connected());
+        QCOMPARE(QFileInfo::exists(path), existing);
+        if (existing) {
+            struct stat after;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            db::Database reader;
+            reader.setDatabaseName("localhost:" + path);
+            reader.setUserName(TallyxSettings::databaseUser());
+            reader.setPassword(TallyxSettings::databasePassword());
+            reader.connect();
+            QCOMPARE(competitionName(reader), QString("First"));
+            reader.disconnect();
+        }
+        // The server names the copy's temporary file: the message says which database was being made.
+        QVERIFY2(message.startsWith(
+                     QString("Cannot make the competition database \"%1\" from the template \"%2\".\r")
+                         .arg(path, notADatabase)),
+                 qPrintable(message));
+        const QString copies = "." + QFileInfo(path).fileName() + ".";
+        for (const QString &name : QDir(TestDatabase::folder()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(copies), qPrintable(name));
+        QFile::remove(path);
         QFile::remove(notADatabase);
     }
 };

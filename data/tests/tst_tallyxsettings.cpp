@@ -98,6 +98,27 @@ private slots:
                             "\n[tournament]\nholder=Vejle <Small> Bow Cup\n"));
         QCOMPARE(TallyxSettings::databasePassword(), QStringLiteral("p,q"));
     }
+
+    // Lines that are not UTF-8 (a password typed in Latin-1, a comment) keep their bytes when another key is
+    // written, and so do the line ends; the file stays its owner's alone.
+    void untouchedLinesKeepTheirBytes()
+    {
+        // Latin-1 å, æ, ø and a byte no text uses.
+        const QByteArray handWritten(
+            "[database]\r\nuser=SYSDBA\r\npassword=bl\345b\346r\r\n; r\370d \377\r\n");
+        writeFile(handWritten);
+        QVERIFY(QFile::setPermissions(TallyxSettings::filePath(), QFile::ReadOwner | QFile::WriteOwner));
+        TallyxSettings::setTournamentHolder(QString::fromUtf8("Århus"));
+        TallyxSettings::setTournamentHolder(QString::fromUtf8("Åbenrå"));
+        QFile file(TallyxSettings::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 handWritten + "\r\n[tournament]\r\nholder=" + QString::fromUtf8("Åbenrå").toUtf8() + "\r\n");
+        QCOMPARE(QFile::permissions(TallyxSettings::filePath()) & 0x7777,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        // Read as Latin-1, as the competition files' lines are.
+        QCOMPARE(TallyxSettings::databasePassword(), QString::fromUtf8("blåbær"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_tallyxsettings)

@@ -1,8 +1,10 @@
 #include "CompetitionFile.h"
+#include "Database.h"
 #include "FileDialogs.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "ScoringFixture.h"
+#include "TallyxSettings.h"
 #include "WindowStyle.h"
 #include "ZintString.h"
 #include "uCreateNewCompetition.h"
@@ -20,6 +22,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -349,25 +353,98 @@ private slots:
         QVERIFY(QFile::exists(onlyDatabase));
     }
 
-    // OK closes the dialog with OK even when creating fails; the opening that follows fails the same way.
-    void failedCreationIsShownAndTheWindowStaysInItsStartState()
+    // A failed OK changes no file (bytes, owner, mode; the database is not replaced), keeps the dialog open
+    // with its fields and leaves the contest and the main window as they were.
+    void failedOkChangesNothing_data()
     {
-        dm->BaseFolder = folder->file(QStringLiteral("no-base"));
+        // clang-format off
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("database in use") << "in use" << "is in use (1 open connection(s)";
+        QTest::newRow("template missing") << "no template" << "no-base/TALLYXMAIN.FDB";
+        QTest::newRow("template is no database") << "broken template" << "TALLYXMAIN.FDB";
+        // clang-format on
+    }
+    void failedOkChangesNothing()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        const CompetitionOnDisk vejle =
+            makeCompetition(*folder, base, QStringLiteral("vejle"), QStringLiteral("Greenrange"), 3);
+        // Written by another program folder and user.
+        WriteProfileString(vejle.fileName, QStringLiteral("database"), QStringLiteral("base"),
+                           QStringLiteral("/opt/first/Base/TALLYXMAIN.FDB"));
+        const QByteArray competitionFileBytes = contents(vejle.fileName);
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(vejle.fileName).constData(), 65534, 65534), 0);
+        QVERIFY(
+            QFile::setPermissions(vejle.fileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(vejle.fileName).constData(), &before), 0);
+        struct stat databaseBefore;
+        QCOMPARE(::stat(QFile::encodeName(vejle.database).constData(), &databaseBefore), 0);
+
+        db::Database holder;
+        holder.setDatabaseName(QStringLiteral("localhost:") + vejle.database);
+        holder.setUserName(TallyxSettings::databaseUser());
+        holder.setPassword(TallyxSettings::databasePassword());
+        if (failure == QLatin1String("in use")) holder.connect();
+        if (failure == QLatin1String("no template")) dm->BaseFolder = folder->file(QStringLiteral("no-base"));
+        SharedFolder brokenBase;
+        if (failure == QLatin1String("broken template")) {
+            QFile text(brokenBase.file(QStringLiteral("TALLYXMAIN.FDB")));
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a database") > 0);
+            text.close();
+            // Reachable for the server, so it is copied.
+            QVERIFY(text.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::WriteGroup));
+            dm->BaseFolder = brokenBase.path();
+        }
         // Not this computer's server: a failed connection shows no connection-error dialog.
         dm->ComputerName = [] { return QStringLiteral("another-computer"); };
+
         MessageCapture messages;
-        const QString fileName = folder->file(QStringLiteral("failing.tx1"));
+        bool stayedOpen = false;
+        QString nameAfter;
+        QString fileAfter;
         runNew([&](TfrmCreateNewCompetition &dialog) {
-            fill(dialog, QStringLiteral("Failing"), QStringLiteral("Greenrange"));
-            chooseFile(dialog, fileName);
+            fill(dialog, QStringLiteral("Second Cup"), QStringLiteral("Duelmatch"));
+            messages.answer(ui::Answer::Yes);
+            chooseFile(dialog, vejle.fileName);
             QTest::mouseClick(dialog.dxBtnOK, Qt::LeftButton);
+            stayedOpen = dialog.isVisible();
+            nameAfter = dialog.edCompetitionName->text();
+            fileAfter = dialog.edTX1File->text();
+            dialog.dxBtnCancel->click();
         });
-        QCOMPARE(messages.messages.size(), 2);
-        QVERIFY2(messages.texts().first().contains(QStringLiteral("no-base/TALLYXMAIN.FDB")),
-                 qPrintable(messages.texts().first()));
-        QVERIFY(QFile::exists(fileName));
+        QVERIFY(stayedOpen);
+        QCOMPARE(nameAfter, QStringLiteral("Second Cup"));
+        QCOMPARE(fileAfter, vejle.fileName);
+        QCOMPARE(messages.messages.size(), 2); // the overwrite question, then the error
+        QVERIFY2(messages.texts().last().contains(message), qPrintable(messages.texts().last()));
+
+        QCOMPARE(contents(vejle.fileName), competitionFileBytes);
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(vejle.fileName).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        struct stat databaseAfter;
+        QCOMPARE(::stat(QFile::encodeName(vejle.database).constData(), &databaseAfter), 0);
+        QCOMPARE(databaseAfter.st_ino, databaseBefore.st_ino);
+        holder.disconnect();
+        QCOMPARE(sqlValue(vejle.database, QStringLiteral("select NAME from COMPETITION")).toString(),
+                 QStringLiteral("vejle"));
+        QCOMPARE(sqlValue(vejle.database, QStringLiteral("select count(*) from ARCHER")).toInt(), 3);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"vejle.fdb", "vejle.tx1"}));
+
+        QCOMPARE(window->Contest->Name, QString());
+        QCOMPARE(window->Contest->CompetitionFile, QString());
         QCOMPARE(window->pnlStatus->text(), QStringLiteral(" No competition open"));
         QVERIFY(window->acNew->isEnabled() && window->acOpen->isEnabled());
+        QVERIFY(!dm->IBDBCompetition.connected());
     }
 
     void databasePath_data()

@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -309,30 +311,44 @@ private slots:
     {
         // clang-format off
         QTest::addColumn<QByteArray>("content"); // null: no such file
-        QTest::newRow("other content only") << QByteArray("[other]\nserver=elsewhere\n");
-        QTest::newRow("empty section") << QByteArray("[database]\n");
-        QTest::newRow("missing file") << QByteArray();
+        QTest::addColumn<QString>("firstLine");  // %1: the file's name
+        const QString allKeys = QStringLiteral("\"%1\" is not a competition file: it lacks the keys server, base and "
+                                               "competition of section [database], which say where the "
+                                               "competition's databases are.");
+        QTest::newRow("other content only") << QByteArray("[other]\nserver=elsewhere\n") << allKeys;
+        QTest::newRow("empty section") << QByteArray("[database]\n") << allKeys;
+        QTest::newRow("empty file") << QByteArray("") << allKeys;
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18) << allKeys;
+        QTest::newRow("competition only") << QByteArray("[database]\ncompetition=/nowhere/x.fdb\n")
+            << QStringLiteral("\"%1\" is not a competition file: it lacks the keys server and base of section "
+                              "[database], which say where the competition's databases are.");
+        QTest::newRow("missing file") << QByteArray()
+            << QStringLiteral("The competition file \"%1\" does not exist.");
         // clang-format on
     }
 
+    // The server's own text follows a first line that says what is wrong with the file.
     void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, firstLine);
         QTemporaryDir elsewhere;
         const QString fileName = elsewhere.filePath(QStringLiteral("broken.tx1"));
         if (!content.isNull()) {
             QFile file(fileName);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
+            QCOMPARE(file.write(content), content.size());
         }
         MessageCapture messages;
         open(fileName);
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages.first().kind, ui::MessageKind::Error);
-        QVERIFY(!messages.messages.first().text.isEmpty());
+        const QStringList lines = messages.messages.first().text.split(QLatin1Char('\r'));
+        QCOMPARE(lines.first(), firstLine.arg(fileName));
+        QVERIFY2(lines.size() >= 2 && !lines.at(1).isEmpty(), qPrintable(messages.messages.first().text));
         QCOMPARE(enabledActions(*window), sorted(AtStart));
         QCOMPARE(window->pnlStatus->text(), QStringLiteral(" No competition open"));
-        QCOMPARE(window->Contest->CompetitionFile, QString());
+        QCOMPARE(window->Contest->CompetitionFile, ReadCompetitionFile(fileName).competition);
         QVERIFY(!window->PointModuleHandle);
         QVERIFY(!dm->IBDBCompetition.connected());
 
@@ -341,6 +357,55 @@ private slots:
             makeCompetition(*folder, base, QStringLiteral("Second Try"), QStringLiteral("Target"), 0);
         open(good.fileName);
         QCOMPARE(enabledActions(*window), sorted(WhileOpen));
+    }
+
+    // The file dialog on screen: the path typed into the file name until its completion list shows, then
+    // Enter (which reaches the list first, as it holds the keyboard). Once the dialog has closed, no window
+    // of it stays on screen, where it would take the next click meant for the main window.
+    void openByTypingLeavesNoCompletionListOnScreen()
+    {
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("med"), QStringLiteral("Target"), 1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        bool listShown = false;
+        QTimer::singleShot(0, [&] {
+            auto *edit = window->odOpenContest->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                window->odOpenContest->reject();
+                return;
+            }
+            // The dialog has the keyboard, or it takes the list's file name for the typed text.
+            QApplication::setActiveWindow(window->odOpenContest);
+            if (!QTest::qWaitForWindowActive(window->odOpenContest))
+                qWarning("the file dialog is not active");
+            edit->setFocus();
+            // Slowly, as a user types (the dialog reads the folder in the background meanwhile), each key
+            // where the window system sends it: to the completion list while it is open.
+            auto keyboard = [edit] {
+                QWidget *popup = QApplication::activePopupWidget();
+                return popup ? popup : static_cast<QWidget *>(edit);
+            };
+            for (const QChar c : competition.fileName) {
+                QTest::keyClicks(keyboard(), QString(c));
+                QTest::qWait(10);
+            }
+            listShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
+            QTest::keyClick(keyboard(), Qt::Key_Return);
+            if (window->odOpenContest->isVisible()) window->odOpenContest->reject();
+        });
+        window->acOpen->trigger();
+        QVERIFY(listShown);
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(window->pnlStatus->text(), QStringLiteral(" med Target"));
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        for (const QWidget *shown : QApplication::topLevelWidgets())
+            QVERIFY2(shown == window.get() || !shown->isVisible(),
+                     qPrintable(QStringLiteral("%1 %2 is on screen")
+                                    .arg(QString::fromLatin1(shown->metaObject()->className()),
+                                         shown->objectName())));
     }
 
     void openCancelledChangesNothing()
