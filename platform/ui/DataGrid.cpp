@@ -161,13 +161,18 @@ bool DataGrid::editable() const
     return !isReadOnly() && dataSet() && dataSet()->active();
 }
 
-bool DataGrid::postPending()
+void DataGrid::commitEditor()
 {
     auto *delegate = static_cast<DataGridDelegate *>(itemDelegate());
     if (QWidget *editor = delegate->openEditor; editor && state() == EditingState) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+bool DataGrid::postPending()
+{
+    commitEditor();
     db::DataSet *ds = dataSet();
     if (!ds || !ds->active()) return true;
     try {
@@ -177,6 +182,30 @@ bool DataGrid::postPending()
         showCurrentError();
         return false;
     }
+}
+
+bool DataGrid::postOrDropPending()
+{
+    commitEditor();
+    db::DataSet *ds = dataSet();
+    if (!ds || !ds->active()) return true;
+    try {
+        ds->postOrCancel();
+        return true;
+    } catch (const Abort &) {
+        return false;
+    } catch (...) {
+        showError(currentErrorText() + QStringLiteral("\n\nThe row was not stored."));
+        return false;
+    }
+}
+
+void DataGrid::dropPending()
+{
+    auto *delegate = static_cast<DataGridDelegate *>(itemDelegate());
+    if (QWidget *editor = delegate->openEditor; editor && state() == EditingState)
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (dataSet() && dataSet()->active()) dataSet()->cancel();
 }
 
 void DataGrid::appendRow()
