@@ -21,12 +21,12 @@ QString StoreFailureReason()
     }
 }
 
-QString StoreFailureMessage(const QString &what, const QString &otherwise)
+QString StoreFailureMessage(const QString &notStored, const QString &otherwise)
 {
     return QStringLiteral(
-               "%1 was not stored: %2\n\nThe window keeps what you did. Press OK again to store it "
-               "once the cause is mended, or %3.")
-        .arg(what, StoreFailureReason(), otherwise);
+               "%1: %2\n\nThe window keeps what you did. Press OK again to store it once the cause "
+               "is mended, or %3.")
+        .arg(notStored, StoreFailureReason(), otherwise);
 }
 
 std::optional<TypedRow> TypedRow::of(db::DataSet &dataSet)

@@ -15,9 +15,9 @@ class DataSet;
 // block): a lock held by another user or a lost connection said plainly, then the database's own message.
 QString StoreFailureReason();
 
-// "<what> was not stored: <why>", a blank line, and what the user can do: press OK again once the cause is
+// "<what was not stored>: <why>", a blank line, and what the user can do: press OK again once the cause is
 // mended, or `otherwise`. Call it only inside a catch block.
-QString StoreFailureMessage(const QString &what, const QString &otherwise);
+QString StoreFailureMessage(const QString &notStored, const QString &otherwise);
 
 // A row in edit as the user typed it, kept over a lost connection (which closes its dataset and the edit with
 // it) to be put back in edit once the dataset is open again.

@@ -248,7 +248,7 @@ bool TfrmAdmin::storeChanges()
     try {
         showSelectedCountryAgain();
     } catch (...) {
-        ui::showError(StoreFailureMessage(QStringLiteral("What was done in this window"),
+        ui::showError(StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
                                           QStringLiteral("close the window to discard it")));
         return false;
     }
@@ -257,7 +257,7 @@ bool TfrmAdmin::storeChanges()
     try {
         archers.checkBrowseMode();
     } catch (...) {
-        ui::showError(StoreFailureMessage(QStringLiteral("The archer \"%1\"").arg(name),
+        ui::showError(StoreFailureMessage(QStringLiteral("The archer \"%1\" was not stored").arg(name),
                                           QStringLiteral("press Escape in the grid to drop the row")));
         if (!archers.active()) {
             m_lostRow = typed;
@@ -272,7 +272,7 @@ bool TfrmAdmin::storeChanges()
     try {
         dmTallyx->EndCompetitionTransaction(true);
     } catch (...) {
-        ui::showError(StoreFailureMessage(QStringLiteral("What was done in this window"),
+        ui::showError(StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
                                           QStringLiteral("close the window to discard it")));
         try {
             showSelectedCountryAgain();
