@@ -10,11 +10,11 @@ QString StoreFailureReason()
     try {
         throw;
     } catch (const db::LockConflictError &) {
-        return QStringLiteral("another user or program is changing the same data at the moment. The "
+        return QStringLiteral("another user or program is changing the same data at the moment.\nThe "
                               "database's message: %1")
             .arg(message);
     } catch (const db::ConnectionError &) {
-        return QStringLiteral("the connection to the database server was lost. The database's message: %1")
+        return QStringLiteral("the connection to the database server was lost.\nThe database's message: %1")
             .arg(message);
     } catch (...) {
         return message;

@@ -245,42 +245,40 @@ bool TfrmAdmin::storeChanges()
 {
     wwdbgArcher->commitEditor();
     db::Query &archers = dmTallyx->IBQryArcher;
+    QString message;
+    bool opened = false;
     try {
         showSelectedCountryAgain();
-    } catch (...) {
-        ui::showError(StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
-                                          QStringLiteral("close the window to discard it")));
-        return false;
-    }
-    const std::optional<TypedRow> typed = TypedRow::of(archers);
-    const QString name = typed ? archers.fieldByName(QStringLiteral("NAME")).asString() : QString();
-    try {
-        archers.checkBrowseMode();
-    } catch (...) {
-        ui::showError(StoreFailureMessage(QStringLiteral("The archer \"%1\" was not stored").arg(name),
-                                          QStringLiteral("press Escape in the grid to drop the row")));
-        if (!archers.active()) {
-            m_lostRow = typed;
+        opened = true;
+        if (const std::optional<TypedRow> typed = TypedRow::of(archers)) {
+            const QString name = archers.fieldByName(QStringLiteral("NAME")).asString();
             try {
-                showSelectedCountryAgain();
+                archers.checkBrowseMode();
             } catch (...) {
-                // Reported already; the next OK tries again.
+                message = StoreFailureMessage(QStringLiteral("The archer \"%1\" was not stored").arg(name),
+                                              QStringLiteral("press Escape in the grid to drop the row"));
+                if (!archers.active()) m_lostRow = typed;
+                throw;
             }
         }
-        return false;
-    }
-    try {
         dmTallyx->EndCompetitionTransaction(true);
+        return true;
     } catch (...) {
-        ui::showError(StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
-                                          QStringLiteral("close the window to discard it")));
+        if (message.isEmpty())
+            message = StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
+                                          QStringLiteral("close the window to discard it"));
+    }
+    // What was done is shown again (on a new connection after a lost one) before the message says what
+    // failed.
+    if (opened) {
         try {
             showSelectedCountryAgain();
         } catch (...) {
+            // The next OK tries again.
         }
-        return false;
     }
-    return true;
+    ui::showError(message);
+    return false;
 }
 
 void TfrmAdmin::showSelectedCountryAgain()

@@ -158,55 +158,54 @@ void TfrmClassSetup::done(int result)
 // edit, and what a failed commit lost the transaction makes again on its next start (it journals it).
 bool TfrmClassSetup::storeChanges()
 {
+    QString notStored = QStringLiteral("What was done in this dialog was not stored");
+    QString message;
+    bool opened = false;
     try {
         reopenLost();
-    } catch (...) {
-        ui::showError(StoreFailureMessage(QStringLiteral("What was done in this dialog was not stored"),
-                                          QStringLiteral("close the dialog to discard it")));
-        return false;
-    }
-    // A lost connection closes every query of its database, with the rows in edit: they are kept first.
-    QHash<ui::DataGrid *, TypedRow> typed;
-    for (ui::DataGrid *grid : grids()) {
-        grid->commitEditor();
-        if (const std::optional<TypedRow> row = TypedRow::of(*grid->dataSet())) typed.insert(grid, *row);
-    }
-    for (ui::DataGrid *grid : grids()) {
-        if (!typed.contains(grid)) continue;
-        db::DataSet &classes = *grid->dataSet();
-        const QString description = classes.fieldByName(QStringLiteral("DESCRIPTION")).asString();
-        try {
-            classes.checkBrowseMode();
-        } catch (...) {
-            ui::showError(
-                StoreFailureMessage(QStringLiteral("The class \"%1\" was not stored").arg(description),
-                                    QStringLiteral("press Escape in its grid to drop the row")));
-            for (auto row = typed.cbegin(); row != typed.cend(); ++row) {
-                if (!row.key()->dataSet()->active()) m_lostRows.insert(row.key(), row.value());
-            }
-            try {
-                reopenLost();
-            } catch (...) {
-                // Reported already; the next OK tries again.
-            }
-            return false;
+        opened = true;
+        // A lost connection closes every query of its database, with the rows in edit: they are kept first.
+        QHash<ui::DataGrid *, TypedRow> typed;
+        for (ui::DataGrid *grid : grids()) {
+            grid->commitEditor();
+            if (const std::optional<TypedRow> row = TypedRow::of(*grid->dataSet())) typed.insert(grid, *row);
         }
-    }
-    QString what = QStringLiteral("The template's classes were not stored");
-    try {
+        for (auto row = typed.cbegin(); row != typed.cend(); ++row) {
+            db::DataSet &classes = *row.key()->dataSet();
+            const QString description = classes.fieldByName(QStringLiteral("DESCRIPTION")).asString();
+            try {
+                classes.checkBrowseMode();
+            } catch (...) {
+                message =
+                    StoreFailureMessage(QStringLiteral("The class \"%1\" was not stored").arg(description),
+                                        QStringLiteral("press Escape in its grid to drop the row"));
+                for (auto kept = typed.cbegin(); kept != typed.cend(); ++kept) {
+                    if (!kept.key()->dataSet()->active()) m_lostRows.insert(kept.key(), kept.value());
+                }
+                throw;
+            }
+        }
+        notStored = QStringLiteral("The template's classes were not stored");
         dmTallyx->EndBaseClassesTransaction(true);
         // Two databases cannot be committed as one: the message says which part is stored already.
-        what = QStringLiteral("The competition's classes were not stored (the template's were)");
+        notStored = QStringLiteral("The competition's classes were not stored (the template's were)");
         dmTallyx->EndCompetitionTransaction(true);
+        return true;
     } catch (...) {
-        ui::showError(StoreFailureMessage(what, QStringLiteral("close the dialog to discard it")));
+        if (message.isEmpty())
+            message = StoreFailureMessage(notStored, QStringLiteral("close the dialog to discard it"));
+    }
+    // What was done is shown again (on a new connection after a lost one) before the message says what
+    // failed.
+    if (opened) {
         try {
             reopenLost();
         } catch (...) {
+            // The next OK tries again.
         }
-        return false;
     }
-    return true;
+    ui::showError(message);
+    return false;
 }
 
 void TfrmClassSetup::reopenLost()

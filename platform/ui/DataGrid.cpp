@@ -242,11 +242,17 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void DataGrid::moveGuarded(int viewRow)
 {
+    bool moved = false;
     {
         QScopedValueRollback guard(m_syncing, true);
-        runGuarded([&] { m_model->moveToViewRow(viewRow); });
+        moved = runGuarded([&] { m_model->moveToViewRow(viewRow); });
     }
     followDataSet(m_model->currentViewRow());
+    // A key that moved the cursor selects the cell it moved to once this returns: the kept row is selected
+    // again after that.
+    if (!moved)
+        QMetaObject::invokeMethod(
+            this, [this] { followDataSet(m_model->currentViewRow()); }, Qt::QueuedConnection);
 }
 
 void DataGrid::followDataSet(int viewRow)
@@ -257,6 +263,8 @@ void DataGrid::followDataSet(int viewRow)
     if (target != currentIndex())
         selectionModel()->setCurrentIndex(target, isMultiSelect() ? QItemSelectionModel::NoUpdate
                                                                   : QItemSelectionModel::ClearAndSelect);
+    else if (!isMultiSelect() && !selectionModel()->isSelected(target))
+        selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target);
 }
 

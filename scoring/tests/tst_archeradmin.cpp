@@ -378,6 +378,7 @@ private slots:
             QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Insert);
             QCOMPARE(grid->model()->rowCount(), 2);
             QCOMPARE(grid->currentIndex().row(), 1);
+            QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{grid->currentIndex()});
             QCOMPARE(Admin::cell(w, 1, "NAME").data().toString(), QString::fromUtf8("Łukasz Nowak"));
             QCOMPARE(Admin::cell(w, 1, "LANE").data().toString(), QString("7B"));
             QCOMPARE(Admin::cell(w, 1, "SEX").data().toString(), QString("Female"));
