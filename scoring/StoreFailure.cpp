@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "ErrorHandling.h"
 #include "Exception.h"
+#include "MessageBoxes.h"
 
 QString StoreFailureReason()
 {
@@ -27,6 +28,18 @@ QString StoreFailureMessage(const QString &notStored, const QString &otherwise)
                "%1: %2\n\nThe window keeps what you did. Press OK again to store it once the cause "
                "is mended, or %3.")
         .arg(notStored, StoreFailureReason(), otherwise);
+}
+
+void ShowStoreFailure(const QString &message, const std::function<void()> &showAgain)
+{
+    if (showAgain) {
+        try {
+            showAgain();
+        } catch (...) {
+            // The message below says what failed; the next OK tries again.
+        }
+    }
+    ui::showError(message);
 }
 
 std::optional<TypedRow> TypedRow::of(db::DataSet &dataSet)

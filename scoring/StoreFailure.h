@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -18,6 +19,10 @@ QString StoreFailureReason();
 // "<what was not stored>: <why>", a blank line, and what the user can do: press OK again once the cause is
 // mended, or `otherwise`. Call it only inside a catch block.
 QString StoreFailureMessage(const QString &notStored, const QString &otherwise);
+
+// After a failed OK: what was done is shown again first (`showAgain`, on a new connection after a lost one;
+// should the server still be out of reach, the next OK tries again), then the message.
+void ShowStoreFailure(const QString &message, const std::function<void()> &showAgain);
 
 // A row in edit as the user typed it, kept over a lost connection (which closes its dataset and the edit with
 // it) to be put back in edit once the dataset is open again.

@@ -268,16 +268,8 @@ bool TfrmAdmin::storeChanges()
             message = StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
                                           QStringLiteral("close the window to discard it"));
     }
-    // What was done is shown again (on a new connection after a lost one) before the message says what
-    // failed.
-    if (opened) {
-        try {
-            showSelectedCountryAgain();
-        } catch (...) {
-            // The next OK tries again.
-        }
-    }
-    ui::showError(message);
+    ShowStoreFailure(message,
+                     opened ? std::function<void()>([this] { showSelectedCountryAgain(); }) : nullptr);
     return false;
 }
 

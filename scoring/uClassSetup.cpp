@@ -2,7 +2,6 @@
 
 #include "DataGrid.h"
 #include "ErrorHandling.h"
-#include "MessageBoxes.h"
 #include "ModalButton.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
@@ -195,16 +194,7 @@ bool TfrmClassSetup::storeChanges()
         if (message.isEmpty())
             message = StoreFailureMessage(notStored, QStringLiteral("close the dialog to discard it"));
     }
-    // What was done is shown again (on a new connection after a lost one) before the message says what
-    // failed.
-    if (opened) {
-        try {
-            reopenLost();
-        } catch (...) {
-            // The next OK tries again.
-        }
-    }
-    ui::showError(message);
+    ShowStoreFailure(message, opened ? std::function<void()>([this] { reopenLost(); }) : nullptr);
     return false;
 }
 

@@ -172,30 +172,32 @@ void DataGrid::commitEditor()
 
 bool DataGrid::postPending()
 {
-    commitEditor();
-    db::DataSet *ds = dataSet();
-    if (!ds || !ds->active()) return true;
-    try {
-        m_model->postCurrentRow();
-        return true;
-    } catch (...) {
-        showCurrentError();
-        return false;
-    }
+    return post(false);
 }
 
 bool DataGrid::postOrDropPending()
+{
+    return post(true);
+}
+
+bool DataGrid::post(bool dropRefused)
 {
     commitEditor();
     db::DataSet *ds = dataSet();
     if (!ds || !ds->active()) return true;
     try {
-        ds->postOrCancel();
+        if (dropRefused)
+            ds->postOrCancel();
+        else
+            m_model->postCurrentRow();
         return true;
     } catch (const Abort &) {
         return false;
     } catch (...) {
-        showError(currentErrorText() + QStringLiteral("\n\nThe row was not stored."));
+        // Where refused rows are kept, one dropped after all is said to be.
+        QString text = currentErrorText();
+        if (dropRefused && m_model->keepsRefusedRow()) text += QStringLiteral("\n\nThe row was not stored.");
+        showError(text);
         return false;
     }
 }

@@ -178,6 +178,7 @@ protected:
 private:
     void followDataSet(int viewRow);
     void focusMoved(QWidget *now);
+    bool post(bool dropRefused);
     void moveGuarded(int viewRow);
     bool typedIntoCombo(QKeyEvent *event);
     bool editable() const;
