@@ -85,6 +85,8 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QDialog(parent)
         {QStringLiteral("ENABLEFINALS"), {}, 1, EditorKind::Check},
     });
     wwdbgArcher->setDataSet(&dmTallyx->IBQryArcher);
+    // A row the database refuses stays in edit with what was typed, to be corrected or dropped (Escape).
+    wwdbgArcher->setKeepRefusedRow(true);
 
     dxbOK = new ui::ModalButton(QStringLiteral("OK"), QDialog::Accepted, this);
     dxbOK->setObjectName(QStringLiteral("dxbOK"));
@@ -132,8 +134,8 @@ void TfrmAdmin::SelectCountryItem(ui::SideBarItem *Item)
     CurrentCountryItem = Item;
     Item->setImageIndex(0);
     updateActions();
-    // A pending archer that cannot be posted is cancelled with its error shown; the country changes anyway.
-    wwdbgArcher->postPending();
+    // A pending archer that cannot be posted is dropped with its error shown; the country changes anyway.
+    wwdbgArcher->postOrDropPending();
     dmTallyx->IBQryCountry.locate(QStringLiteral("COUNTRYNUMBER"), Item->tag());
     dmTallyx->FilterArchers(countryCondition(Item->tag()));
 }
@@ -225,11 +227,62 @@ void TfrmAdmin::FormClose()
 
 void TfrmAdmin::done(int result)
 {
-    // A pending archer that cannot be posted keeps the window open with its error (the row is cancelled, so
-    // a second close goes through).
-    if (!wwdbgArcher->postPending()) return;
+    if (result == QDialog::Accepted) {
+        if (!storeChanges()) return;
+    } else {
+        // Closed otherwise, everything done here is rolled back: a row in edit goes with it.
+        wwdbgArcher->dropPending();
+        m_lostRow.reset();
+    }
     ui::runGuarded([this] { FormClose(); });
     QDialog::done(result);
+}
+
+// Nothing is stored unless all of it is: the archer in edit is posted into the window's transaction, which
+// is then committed. A refused post keeps the row in edit; a failed commit leaves the changes in the
+// transaction's journal, which makes them again on the next start (also on a new connection).
+bool TfrmAdmin::storeChanges()
+{
+    wwdbgArcher->commitEditor();
+    db::Query &archers = dmTallyx->IBQryArcher;
+    QString message;
+    bool opened = false;
+    try {
+        showSelectedCountryAgain();
+        opened = true;
+        if (const std::optional<TypedRow> typed = TypedRow::of(archers)) {
+            const QString name = archers.fieldByName(QStringLiteral("NAME")).asString();
+            try {
+                archers.checkBrowseMode();
+            } catch (...) {
+                message = StoreFailureMessage(QStringLiteral("The archer \"%1\" was not stored").arg(name),
+                                              QStringLiteral("press Escape in the grid to drop the row"));
+                if (!archers.active()) m_lostRow = typed;
+                throw;
+            }
+        }
+        dmTallyx->EndCompetitionTransaction(true);
+        return true;
+    } catch (...) {
+        if (message.isEmpty())
+            message = StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
+                                          QStringLiteral("close the window to discard it"));
+    }
+    ShowStoreFailure(message,
+                     opened ? std::function<void()>([this] { showSelectedCountryAgain(); }) : nullptr);
+    return false;
+}
+
+void TfrmAdmin::showSelectedCountryAgain()
+{
+    db::Query &countries = dmTallyx->IBQryCountry;
+    db::Query &archers = dmTallyx->IBQryArcher;
+    if (!countries.active()) countries.open();
+    if (CurrentCountryItem) countries.locate(QStringLiteral("COUNTRYNUMBER"), CurrentCountryItem->tag());
+    if (!archers.active()) archers.open();
+    if (!m_lostRow) return;
+    m_lostRow->restore(archers, QStringLiteral("ARCHERID"));
+    m_lostRow.reset();
 }
 
 void TfrmAdmin::changeEvent(QEvent *event)
@@ -266,9 +319,12 @@ void ShowAdministration()
         delete frmAdmin;
         frmAdmin = nullptr;
     });
+    db::Transaction &transaction = dmTallyx->IBTransCompetition;
     bool ok = false;
     try {
         dmTallyx->EndCompetitionTransaction(true);
+        // What the window changes is kept until OK stores it, so that a lost connection loses none of it.
+        transaction.setJournaling(true);
         frmAdmin->FillCountryBar();
         frmAdmin->FormActivate();
         frmAdmin->exec();
@@ -276,6 +332,7 @@ void ShowAdministration()
     } catch (...) {
         // The error that escaped is the one shown; the archer query shows every archer again and what the
         // window did is rolled back.
+        transaction.setJournaling(false);
         try {
             ShowAllArchers();
             dmTallyx->EndCompetitionTransaction(false);
@@ -283,6 +340,8 @@ void ShowAdministration()
         }
         throw;
     }
+    transaction.setJournaling(false);
     ui::runGuarded(ShowAllArchers); // a failure is shown; the transaction is ended all the same
+    // OK has committed (the window stays open until it can); this reopens the datasets once more.
     dmTallyx->EndCompetitionTransaction(ok);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The administration window: the countries or clubs in a side bar on the left, their actions below it, and
 // the selected country's archers in a grid on the data module's archer query. Everything done here is
-// committed by OK and rolled back when the window is closed otherwise.
+// committed by OK and rolled back when the window is closed otherwise. An OK that cannot store everything
+// stores nothing and keeps the window open with what the user did, so it can be pressed again.
+
+#include "StoreFailure.h"
 
 #include <QDialog>
 
@@ -55,8 +58,15 @@ protected:
 private:
     // Edit and Remove Country, and the archer grid, only while a country is selected.
     void updateActions();
+    // OK: stores everything done here at once; false, with the reason shown, when nothing could be stored.
+    bool storeChanges();
+    // After a failed OK: the selected country's archers shown again (on a new connection when the old one was
+    // lost), with the row the loss closed back in edit.
+    void showSelectedCountryAgain();
 
     ui::SideBarItem *CurrentCountryItem = nullptr;
+    // The archer row in edit that a lost connection closed, until it is back in edit.
+    std::optional<TypedRow> m_lostRow;
 };
 
 extern TfrmAdmin *frmAdmin;

@@ -38,6 +38,8 @@ ui::DataGrid *classGrid(QWidget *parent, const char *name, const QString &title,
     grid->setGeometry(left, top, 159, 120);
     grid->setColumns({{QStringLiteral("DESCRIPTION"), title, 20}});
     grid->setDataSet(&query);
+    // A row the database refuses stays in edit with what was typed, to be corrected or dropped (Escape).
+    grid->setKeepRefusedRow(true);
     return grid;
 }
 
@@ -140,16 +142,72 @@ void TfrmClassSetup::ImportClasses(bool all, ui::DataGrid *source, ui::DataGrid 
 
 void TfrmClassSetup::done(int result)
 {
-    // OK keeps what the grids hold, so a row that cannot be posted keeps the dialog open with its error;
-    // otherwise everything is rolled back anyway and pending rows are just dropped.
-    for (ui::DataGrid *grid : grids()) {
-        if (result == QDialog::Accepted) {
-            if (!grid->postPending()) return;
-        } else if (grid->dataSet()->active()) {
-            grid->dataSet()->cancel();
-        }
+    if (result == QDialog::Accepted) {
+        if (!storeChanges()) return;
+    } else {
+        // Everything is rolled back anyway: rows in edit are just dropped.
+        for (ui::DataGrid *grid : grids())
+            grid->dropPending();
+        m_lostRows.clear();
     }
     QDialog::done(result);
+}
+
+// Both transactions are committed here, so that a failure keeps the dialog open: a refused row stays in
+// edit, and what a failed commit lost the transaction makes again on its next start (it journals it).
+bool TfrmClassSetup::storeChanges()
+{
+    QString notStored = QStringLiteral("What was done in this dialog was not stored");
+    QString message;
+    bool opened = false;
+    try {
+        reopenLost();
+        opened = true;
+        // A lost connection closes every query of its database, with the rows in edit: they are kept first.
+        QHash<ui::DataGrid *, TypedRow> typed;
+        for (ui::DataGrid *grid : grids()) {
+            grid->commitEditor();
+            if (const std::optional<TypedRow> row = TypedRow::of(*grid->dataSet())) typed.insert(grid, *row);
+        }
+        for (auto row = typed.cbegin(); row != typed.cend(); ++row) {
+            db::DataSet &classes = *row.key()->dataSet();
+            const QString description = classes.fieldByName(QStringLiteral("DESCRIPTION")).asString();
+            try {
+                classes.checkBrowseMode();
+            } catch (...) {
+                message =
+                    StoreFailureMessage(QStringLiteral("The class \"%1\" was not stored").arg(description),
+                                        QStringLiteral("press Escape in its grid to drop the row"));
+                for (auto kept = typed.cbegin(); kept != typed.cend(); ++kept) {
+                    if (!kept.key()->dataSet()->active()) m_lostRows.insert(kept.key(), kept.value());
+                }
+                throw;
+            }
+        }
+        notStored = QStringLiteral("The template's classes were not stored");
+        dmTallyx->EndBaseClassesTransaction(true);
+        // Two databases cannot be committed as one: the message says which part is stored already.
+        notStored = QStringLiteral("The competition's classes were not stored (the template's were)");
+        dmTallyx->EndCompetitionTransaction(true);
+        return true;
+    } catch (...) {
+        if (message.isEmpty())
+            message = StoreFailureMessage(notStored, QStringLiteral("close the dialog to discard it"));
+    }
+    ShowStoreFailure(message, opened ? std::function<void()>([this] { reopenLost(); }) : nullptr);
+    return false;
+}
+
+void TfrmClassSetup::reopenLost()
+{
+    for (ui::DataGrid *grid : grids()) {
+        db::DataSet &classes = *grid->dataSet();
+        if (!classes.active()) classes.open();
+        if (const auto lost = m_lostRows.constFind(grid); lost != m_lostRows.cend()) {
+            lost->restore(classes, classes.fieldNames().value(0)); // the key comes first
+            m_lostRows.erase(lost);
+        }
+    }
 }
 
 void TfrmClassSetup::keyPressEvent(QKeyEvent *event)
@@ -167,7 +225,13 @@ bool ShowClassSetup()
     if (!frmClassSetup) frmClassSetup = new TfrmClassSetup;
     dmTallyx->OpenBaseClasses();
     dmTallyx->EndCompetitionTransaction(true);
-    const auto release = qScopeGuard([] {
+    // What the dialog changes is kept until OK stores it, so that a lost connection loses none of it.
+    const QList<db::Transaction *> transactions{&dmTallyx->IBTransBaseClasses, &dmTallyx->IBTransCompetition};
+    for (db::Transaction *transaction : transactions)
+        transaction->setJournaling(true);
+    const auto release = qScopeGuard([&transactions] {
+        for (db::Transaction *transaction : transactions)
+            transaction->setJournaling(false);
         delete frmClassSetup;
         frmClassSetup = nullptr;
     });

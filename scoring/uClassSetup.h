@@ -1,9 +1,13 @@
 #pragma once
 // The class setup dialog: the template's bow types, shooting classes and age classes above, the competition's
 // below, each editable in its grid; "Selected" and "All" copy template descriptions the competition does not
-// have yet. What is done here waits in the two transactions, which the caller ends with the dialog's result.
+// have yet. What is done here waits in the two transactions until OK commits both before the dialog closes
+// (it stays open with what was done when that fails); the caller then ends them with the dialog's result.
+
+#include "StoreFailure.h"
 
 #include <QDialog>
+#include <QHash>
 
 class QLabel;
 class QPushButton;
@@ -48,6 +52,13 @@ protected:
 
 private:
     QList<ui::DataGrid *> grids() const;
+    // OK: stores both databases' changes; false, with the reason shown, when it could not.
+    bool storeChanges();
+    // After a lost connection: the closed class queries opened again, with the rows it closed back in edit.
+    void reopenLost();
+
+    // Rows in edit that a lost connection closed, by grid, until they are back in edit.
+    QHash<ui::DataGrid *, TypedRow> m_lostRows;
 };
 
 extern TfrmClassSetup *frmClassSetup;

@@ -23,6 +23,23 @@ void SideConnection::run(const QString &sql)
     transaction.commit();
 }
 
+HeldChange::HeldChange(const TestDatabase &file, const QString &sql)
+{
+    m_database.setDatabaseName(file.connectionName());
+    m_database.setUserName(TallyxSettings::databaseUser());
+    m_database.setPassword(TallyxSettings::databasePassword());
+    db::SqlStatement statement;
+    statement.setDatabase(&m_database);
+    statement.setTransaction(&m_transaction);
+    statement.setSql({sql});
+    statement.execQuery();
+}
+
+void HeldChange::release()
+{
+    if (m_transaction.active()) m_transaction.rollback();
+}
+
 QVariantList SideConnection::row(const QString &sql)
 {
     db::Transaction transaction(&m_database);

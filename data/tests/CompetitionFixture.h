@@ -23,6 +23,20 @@ private:
     db::Database m_database;
 };
 
+// Another program's change left uncommitted: the rows it changed stay locked until it is released (rolled
+// back), at the latest when it goes.
+class HeldChange
+{
+public:
+    HeldChange(const TestDatabase &file, const QString &sql);
+    ~HeldChange() { release(); }
+    void release();
+
+private:
+    db::Database m_database;
+    db::Transaction m_transaction{&m_database};
+};
+
 class CompetitionFixture
 {
 public:

@@ -6,8 +6,10 @@
 
 #include <firebird/Interface.h>
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QVariant>
 #include <list>
 #include <map>
 #include <vector>
@@ -78,6 +80,17 @@ struct Transaction::Impl
     Firebird::ITransaction *transaction = nullptr;
     QList<DataSet *> dataSets;
     int lockTimeout = -1;
+
+    // A statement that changed data, as it ran.
+    struct Change
+    {
+        QString sql;
+        QHash<QString, QVariant> values;
+        int dialect;
+    };
+    bool journaling = false;
+    // The changes since the transaction last ended; while it is not running, the ones it lost.
+    std::vector<Change> journal;
 };
 
 } // namespace db

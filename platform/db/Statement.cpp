@@ -30,15 +30,20 @@ Result run(Transaction &transaction, const QString &sql, const ParameterSource &
     try {
         in = statement->getInputMetadata(&status);
         Parameters values(in, attachment, tra);
+        const bool journaling = transaction.impl()->journaling;
+        QHash<QString, QVariant> given; // kept for the journal
         for (int i = 0; i < parsed.parameters.size(); ++i) {
             const QString &name = parsed.parameters[i];
-            values.set(unsigned(i), parameters ? parameters(name) : QVariant(), name);
+            const QVariant value = parameters ? parameters(name) : QVariant();
+            values.set(unsigned(i), value, name);
+            if (journaling) given.insert(name, value);
         }
         out = statement->getOutputMetadata(&status);
         const unsigned count = out->getCount(&status);
         const unsigned kind = statement->getType(&status);
         if (count == 0 || (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)) {
             statement->execute(&status, tra, in, values.data(), nullptr, nullptr);
+            if (journaling) transaction.impl()->journal.push_back({sql, std::move(given), dialect});
         } else {
             result.columns = columnsOf(out);
             std::vector<unsigned char> buffer(out->getMessageLength(&status));

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "Exception.h"
 #include "FbInternal.h"
+#include "Statement.h"
 
 using namespace Firebird;
 
@@ -76,6 +77,46 @@ void Transaction::start()
             tpb->dispose();
         fb::raise(error, {}, d->database);
     }
+    if (!d->journal.empty()) redoLostChanges();
+}
+
+// The changes the transaction lost, made again in the new one in their order. Should one fail, the new
+// transaction is rolled back and they stay for the next start.
+void Transaction::redoLostChanges()
+{
+    std::vector<Impl::Change> lost = std::move(d->journal);
+    d->journal.clear(); // each change goes back into the journal as it runs again
+    try {
+        for (const Impl::Change &change : lost)
+            Statement::run(
+                *this, change.sql, [&change](const QString &name) { return change.values.value(name); },
+                change.dialect);
+    } catch (...) {
+        abandonAfterFailure();
+        d->journal = std::move(lost);
+        throw;
+    }
+}
+
+void Transaction::setJournaling(bool on)
+{
+    d->journaling = on;
+    if (!on) d->journal.clear();
+}
+
+bool Transaction::journaling() const
+{
+    return d->journaling;
+}
+
+bool Transaction::hasLostChanges() const
+{
+    return !active() && !d->journal.empty();
+}
+
+void Transaction::startIfLost()
+{
+    if (hasLostChanges()) start();
 }
 
 void Transaction::setLockTimeout(int seconds) { d->lockTimeout = seconds < 0 ? -1 : seconds; }
@@ -112,6 +153,7 @@ void Transaction::abandonAfterFailure()
 
 void Transaction::commit()
 {
+    startIfLost();
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
     closeDataSets();
@@ -119,6 +161,7 @@ void Transaction::commit()
     try {
         d->transaction->commit(&status); // releases the interface on success
         d->transaction = nullptr;
+        d->journal.clear();
     } catch (const FbException &error) {
         // A lost connection's handles go with the connection when raise() drops it, unasked.
         if (!fb::isConnectionLoss(error) || !d->database)
@@ -129,8 +172,13 @@ void Transaction::commit()
 
 void Transaction::rollback()
 {
+    if (hasLostChanges()) {
+        d->journal.clear(); // the server has none of them
+        return;
+    }
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
+    d->journal.clear();
     closeDataSets();
     fb::Status status;
     try {
@@ -148,11 +196,13 @@ void Transaction::rollback()
 
 void Transaction::commitRetaining()
 {
+    startIfLost();
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
     fb::Status status;
     try {
         d->transaction->commitRetaining(&status);
+        d->journal.clear();
     } catch (const FbException &error) {
         fb::raise(error, {}, d->database);
     }
@@ -160,8 +210,13 @@ void Transaction::commitRetaining()
 
 void Transaction::rollbackRetaining()
 {
+    if (hasLostChanges()) {
+        d->journal.clear();
+        return;
+    }
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
+    d->journal.clear();
     fb::Status status;
     try {
         d->transaction->rollbackRetaining(&status);

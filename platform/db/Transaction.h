@@ -3,6 +3,10 @@
 // Commit and rollback close its datasets; the retaining forms keep them open. A commit or rollback that fails
 // still ends the transaction (what the server has not committed is rolled back). A transaction still running
 // when it is destroyed ends with a commit.
+//
+// A journaling transaction also keeps what it changed until it ends, so that a lost connection or a failed
+// commit loses none of it: the next start makes those changes again first, and commit() of the transaction
+// that is no longer running starts it so. Rolling back, or switching the journal off, forgets them.
 
 #include "tallyxdb_export.h"
 
@@ -34,6 +38,12 @@ public:
     // Starts the transaction unless it runs.
     void ensureStarted();
 
+    // Keeps every statement that changes data (all but selects), with its values, until the transaction ends.
+    void setJournaling(bool on);
+    bool journaling() const;
+    // Changes lost with the connection or a failed commit, which the next start makes again.
+    bool hasLostChanges() const;
+
     // How long a statement waits for a row another transaction holds: negative waits for ever (the default),
     // 0 not at all, n > 0 that many seconds; then a LockConflictError. Takes effect at the next start.
     void setLockTimeout(int seconds);
@@ -48,6 +58,8 @@ private:
     void removeDataSet(DataSet *dataSet);
     void closeDataSets();
     void abandonAfterFailure();
+    void redoLostChanges();
+    void startIfLost();
 
     std::unique_ptr<Impl> d;
 };

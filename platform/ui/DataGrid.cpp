@@ -161,22 +161,53 @@ bool DataGrid::editable() const
     return !isReadOnly() && dataSet() && dataSet()->active();
 }
 
-bool DataGrid::postPending()
+void DataGrid::commitEditor()
 {
     auto *delegate = static_cast<DataGridDelegate *>(itemDelegate());
     if (QWidget *editor = delegate->openEditor; editor && state() == EditingState) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+bool DataGrid::postPending()
+{
+    return post(false);
+}
+
+bool DataGrid::postOrDropPending()
+{
+    return post(true);
+}
+
+bool DataGrid::post(bool dropRefused)
+{
+    commitEditor();
     db::DataSet *ds = dataSet();
     if (!ds || !ds->active()) return true;
     try {
-        m_model->postCurrentRow();
+        if (dropRefused)
+            ds->postOrCancel();
+        else
+            m_model->postCurrentRow();
         return true;
+    } catch (const Abort &) {
+        return false;
     } catch (...) {
-        showCurrentError();
+        // Where refused rows are kept, one dropped after all is said to be.
+        QString text = currentErrorText();
+        if (dropRefused && m_model->keepsRefusedRow()) text += QStringLiteral("\n\nThe row was not stored.");
+        showError(text);
         return false;
     }
+}
+
+void DataGrid::dropPending()
+{
+    auto *delegate = static_cast<DataGridDelegate *>(itemDelegate());
+    if (QWidget *editor = delegate->openEditor; editor && state() == EditingState)
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (dataSet() && dataSet()->active()) dataSet()->cancel();
 }
 
 void DataGrid::appendRow()
@@ -213,11 +244,17 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void DataGrid::moveGuarded(int viewRow)
 {
+    bool moved = false;
     {
         QScopedValueRollback guard(m_syncing, true);
-        runGuarded([&] { m_model->moveToViewRow(viewRow); });
+        moved = runGuarded([&] { m_model->moveToViewRow(viewRow); });
     }
     followDataSet(m_model->currentViewRow());
+    // A key that moved the cursor selects the cell it moved to once this returns: the kept row is selected
+    // again after that.
+    if (!moved)
+        QMetaObject::invokeMethod(
+            this, [this] { followDataSet(m_model->currentViewRow()); }, Qt::QueuedConnection);
 }
 
 void DataGrid::followDataSet(int viewRow)
@@ -228,6 +265,8 @@ void DataGrid::followDataSet(int viewRow)
     if (target != currentIndex())
         selectionModel()->setCurrentIndex(target, isMultiSelect() ? QItemSelectionModel::NoUpdate
                                                                   : QItemSelectionModel::ClearAndSelect);
+    else if (!isMultiSelect() && !selectionModel()->isSelected(target))
+        selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target);
 }
 

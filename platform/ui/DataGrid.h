@@ -2,8 +2,9 @@
 // A data grid over a db::DataSet: the dataset's rows as a table, edited in place. The grid posts a changed
 // row when the current row changes, appends a new row below the last one (Down) and inserts one (Insert),
 // deletes the current row after asking (Ctrl+Delete), and drops a new row that was left untouched when it
-// loses the focus. A post the database refuses cancels the row and shows the error, so nothing is retried
-// behind the user's back.
+// loses the focus. A post the database refuses shows the error and cancels the row, so nothing is retried
+// behind the user's back; a grid that keeps refused rows leaves the row in edit instead, with what was typed,
+// until it is corrected (and posted by the next move) or dropped (Escape).
 //
 //     auto *grid = new ui::DataGrid(this);
 //     grid->setColumns({{"NAME", "Name", 30},
@@ -154,8 +155,15 @@ public:
     QList<db::DataSet::Bookmark> selectedBookmarks() const;
 
     // Commits the open cell editor and posts the current row (an untouched new row is dropped). A refused
-    // post cancels the row and shows the error: false.
+    // post shows the error: false; the row is cancelled, or stays in edit when the grid keeps refused rows.
     bool postPending();
+    // The same for a row the user leaves for good (another selection, a window closing with OK): a refused
+    // row is dropped even where the grid keeps refused rows, and the error says so.
+    bool postOrDropPending();
+    // Closes the open cell editor without taking its value and cancels the current row's changes.
+    void dropPending();
+    // Gives the open cell editor's value to the row, posting nothing.
+    void commitEditor();
     // Grid commands, as the keys do them; each posts the row it leaves.
     void appendRow();
     void insertRow();
@@ -170,6 +178,7 @@ protected:
 private:
     void followDataSet(int viewRow);
     void focusMoved(QWidget *now);
+    bool post(bool dropRefused);
     void moveGuarded(int viewRow);
     bool typedIntoCombo(QKeyEvent *event);
     bool editable() const;

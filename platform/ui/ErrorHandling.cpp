@@ -9,15 +9,26 @@ const char *Abort::what() const noexcept
     return "Operation aborted";
 }
 
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const Abort &) {
+        return {};
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 void showCurrentError()
 {
     try {
         throw;
     } catch (const Abort &) {
-    } catch (const std::exception &error) {
-        showError(QString::fromUtf8(error.what()));
     } catch (...) {
-        showError(QStringLiteral("Unknown error"));
+        showError(currentErrorText());
     }
 }
 

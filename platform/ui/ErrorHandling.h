@@ -29,6 +29,8 @@ TALLYXUI_EXPORT bool runGuarded(const std::function<void()> &handler);
 
 // Shows the error being handled, as runGuarded does; call it only inside a catch block.
 TALLYXUI_EXPORT void showCurrentError();
+// The text showCurrentError() shows (empty for the silent error); call it only inside a catch block.
+TALLYXUI_EXPORT QString currentErrorText();
 
 // A slot for connect() that runs `handler` with the signal's arguments it takes, guarded as above.
 template <typename F>

@@ -1,5 +1,6 @@
 // The administration window and the name dialog on a throwaway competition, clicked and typed like a user.
 #include "CompetitionFixture.h"
+#include "ConnectionCut.h"
 #include "DataGrid.h"
 #include "GridCheck.h"
 #include "MessageCapture.h"
@@ -29,6 +30,23 @@ void answerName(const QString &name, bool ok = true)
                   QTest::mouseClick(ok ? frmAddEditCountry->dxbtnOK : frmAddEditCountry->dxBtnCancel,
                                     Qt::LeftButton);
               });
+}
+
+// Types into the focused widget key by key, as a keyboard does, also letters that Latin-1 lacks.
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        const Qt::Key key =
+            c.isLetterOrNumber() && c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(c), {});
+    }
+}
+
+void pressKey(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QStringList captions(const ui::SideBar *bar)
@@ -255,21 +273,147 @@ private slots:
         QCOMPARE(a.f.dm.ArcherList->count(), 1);
     }
 
-    void pendingArcherThatCannotBePostedKeepsTheWindowOpen()
+    // OK stores everything or nothing: a refused post or commit keeps the window open with what was done and
+    // says what was not stored and why; OK again, once the cause is gone, stores all of it. The close box
+    // still discards everything, also after a lost connection.
+    void failedOkKeepsTheWindowAndStoresOnRetry_data()
     {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text Latin-1 lacks") << "text" << true << "U+20AC";
+        QTest::newRow("row held by another program") << "held" << true << "another user or program";
+        QTest::newRow("connection lost, row in edit") << "lost row" << true << "connection";
+        QTest::newRow("connection lost at the commit") << "lost commit" << true << "connection";
+        QTest::newRow("connection lost, then the close box") << "lost commit" << false << "connection";
+    }
+    void failedOkKeepsTheWindowAndStoresOnRetry()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, retry);
+        QFETCH(QString, expected);
+        Admin a;
+        a.f.dm.IBTransCompetition.setLockTimeout(1);
+        MessageCapture boxes;
+        std::unique_ptr<HeldChange> held;
+        if (obstacle == "held")
+            held = std::make_unique<HeldChange>(a.f.competitionFile,
+                                                "update ARCHER set USERDEF1 = 'other' where ARCHERID = 10");
+        a.run([&](TfrmAdmin &w) {
+            answerName("Norway");
+            w.acAddCountry->trigger();
+            Admin::select(w, "Denmark");
+            ui::DataGrid *grid = w.wwdbgArcher;
+            grid->model()->setData(Admin::cell(w, 0, "USERDEF2"),
+                                   obstacle == "text" ? QString::fromUtf8("€ 20") : QString("20"));
+            if (obstacle == "lost commit") QVERIFY(grid->postPending());
+            if (obstacle.startsWith("lost")) cutConnection(a.f.dm.IBDBCompetition);
+
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            QVERIFY(w.isVisible());
+            QCOMPARE(boxes.messages.size(), 1);
+            const QString text = boxes.texts().first();
+            QVERIFY2(text.contains(expected) && text.contains("not stored"), qPrintable(text));
+            QVERIFY2(text.contains(obstacle == "lost commit" ? "this window" : "\"Anna\""), qPrintable(text));
+            QCOMPARE(a.count("select count(*) from COUNTRY"), 2); // nothing stored
+            // What the user did is still there.
+            QCOMPARE(captions(w.xpbarCountries), QStringList({"Norway", "Denmark", "Sweden"}));
+            QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
+            QCOMPARE(grid->model()->rowCount(), 2);
+            QCOMPARE(Admin::cell(w, 0, "USERDEF2").data().toString(),
+                     obstacle == "text" ? QString::fromUtf8("€ 20") : QString("20"));
+            QCOMPARE(a.f.dm.IBQryArcher.state(),
+                     obstacle == "lost commit" ? db::DataSetState::Browse : db::DataSetState::Edit);
+
+            if (!retry) {
+                w.close();
+                return;
+            }
+            if (obstacle == "text") grid->model()->setData(Admin::cell(w, 0, "USERDEF2"), "EUR 20");
+            held.reset();
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            QCOMPARE(boxes.messages.size(), 1);
+            QVERIFY(!w.isVisible());
+        });
+        QCOMPARE(
+            a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+            retry ? QString("Denmark|Norway|Sweden") : QString("Denmark|Sweden"));
+        QCOMPARE(a.f.side.value("select coalesce(USERDEF2, '-') from ARCHER where ARCHERID = 10").toString(),
+                 !retry               ? QString("-")
+                 : obstacle == "text" ? QString("EUR 20")
+                                      : QString("20"));
+        QCOMPARE(a.f.dm.ArcherList->count(), 3);
+    }
+
+    void refusedArcherRowStaysInEditUntilCorrectedOrLeft_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("corrected") << "correct";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("other country") << "country";
+        QTest::newRow("close box") << "close";
+    }
+    void refusedArcherRowStaysInEditUntilCorrectedOrLeft()
+    {
+        QFETCH(QString, leave);
         Admin a;
         MessageCapture boxes;
         a.run([&](TfrmAdmin &w) {
-            w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "USERDEF2"), QString::fromUtf8("€ 20"));
-            w.close();
-            QVERIFY(w.isVisible());
+            Admin::select(w, "Sweden");
+            ui::DataGrid *grid = w.wwdbgArcher;
+            grid->setFocus();
+            grid->setCurrentIndex(Admin::cell(w, 0, "NAME"));
+            pressKey(Qt::Key_Down); // below Bo: a new row
+            typeKeys(QString::fromUtf8("Łukasz Nowak"));
+            pressKey(Qt::Key_Tab);
+            typeKeys("7B");
+            pressKey(Qt::Key_Tab);
+            typeKeys("F");
+            pressKey(Qt::Key_Return);
+            pressKey(Qt::Key_Up);
             QCOMPARE(boxes.messages.size(), 1);
-            QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
-            w.close();
+            QVERIFY2(boxes.texts().first().contains(QString::fromUtf8("\"Ł\"")),
+                     qPrintable(boxes.texts().first()));
+            // Still there as typed, in edit, and the grid on it.
+            QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Insert);
+            QCOMPARE(grid->model()->rowCount(), 2);
+            QCOMPARE(grid->currentIndex().row(), 1);
+            QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{grid->currentIndex()});
+            QCOMPARE(Admin::cell(w, 1, "NAME").data().toString(), QString::fromUtf8("Łukasz Nowak"));
+            QCOMPARE(Admin::cell(w, 1, "LANE").data().toString(), QString("7B"));
+            QCOMPARE(Admin::cell(w, 1, "SEX").data().toString(), QString("Female"));
+            if (leave == "correct") {
+                grid->setCurrentIndex(Admin::cell(w, 1, "NAME"));
+                pressKey(Qt::Key_Return); // edits the cell as it is
+                pressKey(Qt::Key_Home);
+                pressKey(Qt::Key_Delete);
+                typeKeys("L");
+                pressKey(Qt::Key_Return);
+                pressKey(Qt::Key_Up);
+                QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
+                QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            } else if (leave == "escape") {
+                pressKey(Qt::Key_Escape);
+                QCOMPARE(grid->model()->rowCount(), 1);
+                QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
+                QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            } else if (leave == "country") {
+                Admin::select(w, "Denmark"); // tried once more, then dropped, saying so
+                QCOMPARE(boxes.messages.size(), 2);
+                QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
+                QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
+                QCOMPARE(grid->model()->rowCount(), 2);
+                QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            } else {
+                w.close();
+            }
             QVERIFY(!w.isVisible());
         });
-        QCOMPARE(a.f.dm.IBQryArcher.sql(), QStringList{"Select * from ARCHER"});
-        QCOMPARE(a.f.dm.ArcherList->count(), 3);
+        QCOMPARE(a.count("select count(*) from ARCHER"), leave == "correct" ? 4 : 3);
+        if (leave == "correct")
+            QCOMPARE(a.f.side.row("select NAME, LANE, LANENO, LANELETTER, SEX, COUNTRYNUMBER from ARCHER "
+                                  "where ARCHERID not in (10, 11, 12)"),
+                     (QVariantList{"Lukasz Nowak", "7B", 7, "B", "F", 2}));
     }
 
     void escapeAndEnterLeaveTheWindowOpen()

@@ -1,6 +1,7 @@
 // The class setup dialog on a throwaway competition and template, clicked like a user, ended as the main
 // window ends it.
 #include "CompetitionFixture.h"
+#include "ConnectionCut.h"
 #include "DataGrid.h"
 #include "GridCheck.h"
 #include "MessageCapture.h"
@@ -145,6 +146,79 @@ private slots:
         QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"), QString("Recurve|Compound|Barebow"));
     }
 
+    // OK stores both databases' changes before the dialog closes: a refused row or commit keeps it open with
+    // what was done and says what was not stored and why; OK again stores it. The frame's close box still
+    // discards everything.
+    void failedOkKeepsTheDialogAndStoresOnRetry_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("class held by another program")
+            << "held" << true << "The class \"Recurve bow\" was not stored:";
+        QTest::newRow("connection lost, class in edit")
+            << "row" << true << "The class \"Recurve bow\" was not stored:";
+        QTest::newRow("competition connection lost")
+            << "competition" << true << "The competition's classes were not stored (the template's were):";
+        QTest::newRow("template connection lost")
+            << "template" << true << "The template's classes were not stored:";
+        QTest::newRow("connection lost, then the close box")
+            << "competition" << false << "The competition's classes were not stored (the template's were):";
+    }
+    void failedOkKeepsTheDialogAndStoresOnRetry()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, retry);
+        QFETCH(QString, expected);
+        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')"});
+        s.f.dm.IBTransCompetition.setLockTimeout(1);
+        std::unique_ptr<HeldChange> held;
+        if (obstacle == "held")
+            held = std::make_unique<HeldChange>(s.f.competitionFile,
+                                                "update BOWTYPES set DESCRIPTION = 'Other' where TYPENO = 1");
+        MessageCapture boxes;
+        const bool ok = s.run([&](TfrmClassSetup &w) {
+            ClassSetup::click(w.dxbShootingClassImportAll);
+            QAbstractItemModel *model = w.wwdbgBaseBowTypes->model();
+            model->setData(model->index(1, 0), "Compound bow");
+            QVERIFY(w.wwdbgBaseBowTypes->postPending());
+            model = w.wwdbgBowTypes->model();
+            model->setData(model->index(0, 0), "Recurve bow"); // left in edit: OK posts it
+            if (obstacle != "held" && obstacle != "row") QVERIFY(w.wwdbgBowTypes->postPending());
+            if (obstacle != "held")
+                cutConnection(obstacle == "template" ? s.f.dm.IBDBBaseClasses : s.f.dm.IBDBCompetition);
+
+            ClassSetup::click(w.dxbOK);
+            QVERIFY(w.isVisible());
+            QCOMPARE(boxes.messages.size(), 1);
+            const QString text = boxes.texts().first();
+            QVERIFY2(text.contains(expected), qPrintable(text));
+            QVERIFY2(text.contains(obstacle == "held" ? "another user or program" : "connection"),
+                     qPrintable(text));
+            // What was done is still there.
+            QCOMPARE(w.wwdbgBowTypes->model()->index(0, 0).data().toString(), QString("Recurve bow"));
+            QCOMPARE(w.wwdbgBaseBowTypes->model()->index(1, 0).data().toString(), QString("Compound bow"));
+            QVERIFY(w.wwdbgShootingclass->model()->rowCount() > 0);
+            QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt(), 0);
+
+            if (!retry) {
+                w.close();
+                return;
+            }
+            held.reset();
+            ClassSetup::click(w.dxbOK);
+            QCOMPARE(boxes.messages.size(), 1);
+            QVERIFY(!w.isVisible());
+        });
+        QCOMPARE(ok, retry);
+        QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"), QString(retry ? "Recurve bow" : "Recurve"));
+        QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt() > 0, retry);
+        // Two databases are not committed as one: the template's classes, stored before the competition's
+        // commit failed, stay stored (and the message said so).
+        QCOMPARE(s.base.value("select DESCRIPTION from BASEBOWTYPES where TYPENO = 2").toString(),
+                 QString("Compound bow"));
+    }
+
     void escapeAndEnterDoNotCloseIt()
     {
         ClassSetup s;
@@ -156,7 +230,8 @@ private slots:
             QTest::keyClick(w.wwdbgBaseShootingClass, Qt::Key_Return);
             ui::enterInEditor(QApplication::focusWidget());
             QVERIFY(w.isVisible());
-            // A pending row that cannot be posted keeps the dialog open on OK, with its error.
+            // A pending row that cannot be posted keeps the dialog open on OK, with its error and the row as
+            // typed; Escape in its grid drops it, and OK goes through.
             QAbstractItemModel *model = w.wwdbgAgeclass->model();
             w.wwdbgAgeclass->setFocus();
             QTest::keyClick(w.wwdbgAgeclass, Qt::Key_Insert);
@@ -164,6 +239,11 @@ private slots:
             ClassSetup::click(w.dxbOK);
             QVERIFY(w.isVisible());
             QCOMPARE(boxes.messages.size(), 1);
+            QVERIFY2(boxes.texts().first().contains(QString::fromUtf8("The class \"Ærø ☆\" was not stored")),
+                     qPrintable(boxes.texts().first()));
+            QCOMPARE(model->index(0, 0).data().toString(), QString::fromUtf8("Ærø ☆"));
+            QTest::keyClick(w.wwdbgAgeclass, Qt::Key_Escape);
+            QCOMPARE(model->rowCount(), 0);
             ClassSetup::click(w.dxbOK);
             QVERIFY(!w.isVisible());
         });

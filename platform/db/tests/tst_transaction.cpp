@@ -126,6 +126,79 @@ private slots:
         c.transaction.commit();
     }
 
+    // A journaling transaction loses nothing with its connection: the next start makes the lost changes again
+    // (with the values they had), a failed redo keeps them for the next try, and a rollback forgets them.
+    void journalRedoesWhatACutConnectionLost_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("commit retaining") << "commitRetaining";
+        QTest::newRow("rollback") << "rollback";
+    }
+    void journalRedoesWhatACutConnectionLost()
+    {
+        QFETCH(QString, end);
+        TestDatabase file;
+        Connection c(file);
+        c.transaction.setLockTimeout(1);
+        run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'Kept')");
+        c.transaction.commit();
+        c.transaction.setJournaling(true);
+        Query countries;
+        countries.setDatabase(&c.database);
+        countries.setSql({"select * from COUNTRY order by COUNTRYNUMBER"});
+        UpdateSql update;
+        update.insertSql =
+            QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME) values (:COUNTRYNUMBER, :NAME)"};
+        update.modifySql =
+            QStringList{"update COUNTRY set NAME = :NAME where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+        countries.setUpdateObject(&update);
+        countries.open();
+        countries.edit();
+        countries.fieldByName("NAME").setAsString("Renamed");
+        countries.post();
+        countries.append();
+        countries.fieldByName("COUNTRYNUMBER").setAsInteger(2);
+        countries.fieldByName("NAME").setAsString(QString::fromLatin1("Ærø"));
+        countries.post();
+        QCOMPARE(countries.recordCount(), 2); // the selects are not redone: nothing counts twice
+
+        cutConnection(c.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.transaction.commit());
+        QVERIFY(c.transaction.hasLostChanges());
+        // Another user holds the renamed row: the redo waits, fails, and keeps the changes.
+        Connection other(file);
+        run(other.transaction, "update COUNTRY set NAME = 'Other' where COUNTRYNUMBER = 1");
+        QVERIFY_THROWS_EXCEPTION(LockConflictError, countries.open());
+        QVERIFY(c.transaction.hasLostChanges());
+        other.transaction.rollback();
+
+        if (end == "commit") {
+            c.transaction.commit();
+        } else if (end == "commitRetaining") {
+            c.transaction.commitRetaining();
+            QVERIFY(c.transaction.active());
+            c.transaction.rollback(); // nothing left to undo
+        } else {
+            c.transaction.rollback();
+        }
+        QVERIFY(!c.transaction.hasLostChanges());
+        const bool kept = end != "rollback";
+        Transaction reader(&c.database);
+        countries.setTransaction(&reader);
+        countries.open();
+        QCOMPARE(countries.recordCount(), kept ? 2 : 1);
+        QCOMPARE(countries.fieldByName("NAME").asString(), QString(kept ? "Renamed" : "Kept"));
+        countries.close();
+        reader.commit();
+        // Off, the journal keeps nothing.
+        c.transaction.setJournaling(false);
+        run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (3, 'Gone')");
+        cutConnection(c.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.transaction.commit());
+        QVERIFY(!c.transaction.hasLostChanges());
+    }
+
     // Disconnecting a connection that was cut (and not noticed yet) reports it and leaves the database closed.
     void disconnectAfterCut()
     {

@@ -240,6 +240,28 @@ private slots:
         QCOMPARE(boxes.messages.size(), 1);
     }
 
+    // Keeping refused rows: the row stays in edit as typed and the grid on it; a row left for good is dropped
+    // with the error saying so.
+    void refusedRowKeptUntilLeftForGood()
+    {
+        ArcherGrid g(2);
+        g.grid.setKeepRefusedRow(true);
+        MessageCapture boxes;
+        g.grid.model()->setData(g.cell(0, 0), QString::fromUtf8("Wałęsa"));
+        g.grid.setCurrentIndex(g.cell(1, 0));
+        QCOMPARE(boxes.messages.size(), 1);
+        QCOMPARE(g.query.state(), db::DataSetState::Edit);
+        QCOMPARE(g.grid.currentIndex().row(), 0);
+        QCOMPARE(g.shown(0, 0), QString::fromUtf8("Wałęsa"));
+        QVERIFY(!g.grid.postPending());
+        QCOMPARE(g.query.state(), db::DataSetState::Edit);
+        QVERIFY(!g.grid.postOrDropPending());
+        QCOMPARE(boxes.messages.size(), 3);
+        QVERIFY(boxes.texts().last().endsWith("The row was not stored."));
+        QCOMPARE(g.query.state(), db::DataSetState::Browse);
+        QCOMPARE(g.shown(0, 0), QString("Archer 0"));
+    }
+
     void deletingAsksFirst()
     {
         ArcherGrid g(2);
