@@ -8,6 +8,8 @@
 
 #include <iberror.h>
 
+#include <QRegularExpression>
+
 #include <thread>
 
 using namespace Firebird;
@@ -65,9 +67,11 @@ void raise(const FbException &error, const QString &statement, Database *databas
         }
     }
     if (isConnectionLoss(error)) {
-        if (database)
-            database->impl()->dropLostConnection();
-        throw ConnectionError(message, code, statement);
+        // Only a connection that was open can be lost; a connection that cannot be made keeps the plain text.
+        if (!database || !database->connected())
+            throw ConnectionError(message, code, statement);
+        database->impl()->dropLostConnection();
+        throw ConnectionError::lost(serverOfDatabaseName(database->databaseName()), message, code, statement);
     }
     for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
         if (*v == isc_arg_gds &&
@@ -108,6 +112,25 @@ namespace db {
 
 namespace {
 constexpr int connectTimeoutSeconds = 10;
+}
+
+QString serverOfDatabaseName(const QString &name)
+{
+    // "inet://host:port/path" and the like: the host between the scheme and the next slash.
+    QString rest = name;
+    const qsizetype scheme = name.indexOf(QLatin1String("://"));
+    if (scheme > 0)
+        rest = name.mid(scheme + 3);
+    if (rest.startsWith(QLatin1Char('['))) // an IPv6 address keeps its colons
+        return rest.left(rest.indexOf(QLatin1Char(']')) + 1);
+    const qsizetype end = scheme > 0 ? rest.indexOf(QRegularExpression(QStringLiteral("[:/]")))
+                                     : rest.indexOf(QLatin1Char(':'));
+    QString server = end < 0 ? (scheme > 0 ? rest : QString()) : rest.left(end);
+    // "host/port:path" names a port after the host; a plain path has no server.
+    if (scheme < 0 && server.startsWith(QLatin1Char('/')))
+        return {};
+    const qsizetype port = server.indexOf(QLatin1Char('/'));
+    return port < 0 ? server : server.left(port);
 }
 
 IStatement *Database::Impl::prepare(ITransaction *transaction, const QString &text, const QString &original,

@@ -45,4 +45,8 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The server part of a database name: "scorer" of "scorer:/data/c.fdb", "scorer/3051:/data/c.fdb" and
+// "inet://scorer:3051//data/c.fdb"; empty for a plain path.
+TALLYXDB_EXPORT QString serverOfDatabaseName(const QString &name);
+
 } // namespace db
