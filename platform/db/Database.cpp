@@ -206,6 +206,14 @@ Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(
 
 Database::~Database()
 {
+    // Nothing is committed on the way out (perhaps while an error unwinds): that takes disconnect().
+    for (Transaction *transaction : std::as_const(d->transactions)) {
+        try {
+            if (transaction->active())
+                transaction->rollback();
+        } catch (...) {
+        }
+    }
     try {
         disconnect();
     } catch (...) {

@@ -30,7 +30,7 @@ public:
     void setDefaultTransaction(Transaction *transaction);
 
     // Connecting an open connection does nothing. Disconnecting closes every dataset and commits every
-    // running transaction of this database.
+    // running transaction of this database; destroying a database rolls them back instead.
     void connect();
     void disconnect();
     bool connected() const;

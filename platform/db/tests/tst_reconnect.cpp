@@ -141,6 +141,36 @@ private slots:
         QCOMPARE(db::serverOfDatabaseName(name), server);
     }
 
+    // A transaction that goes while an error unwinds stores nothing; only commit does.
+    void transactionDestroyedByAnErrorRollsBack()
+    {
+        Countries c;
+        try {
+            Transaction scoped(&c.database);
+            SqlStatement insert;
+            insert.setDatabase(&c.database);
+            insert.setTransaction(&scoped);
+            insert.setSql({"insert into COUNTRY (COUNTRYNUMBER, NAME) values (90, 'Half')"});
+            insert.execQuery();
+            throw std::runtime_error("the rest failed");
+        } catch (const std::runtime_error &) {
+        }
+        // Destroyed without an error, nothing is committed either.
+        {
+            Transaction scoped(&c.database);
+            SqlStatement insert;
+            insert.setDatabase(&c.database);
+            insert.setTransaction(&scoped);
+            insert.setSql({"insert into COUNTRY (COUNTRYNUMBER, NAME) values (91, 'Forgotten')"});
+            insert.execQuery();
+        }
+        c.transaction.commit();
+        c.query.open();
+        QVERIFY(!c.query.locate("NAME", "Half"));
+        QVERIFY(!c.query.locate("NAME", "Forgotten"));
+        QCOMPARE(c.query.recordCount(), 5);
+    }
+
     // Lost-network detection: every socket of a new connection probes an idle peer and gives up on data that
     // goes unacknowledged.
     void connectionSocketsAreWatched()
