@@ -97,10 +97,11 @@ bool TPointEntryForm::StoreStep()
         throw ui::Abort();
     } catch (const db::ConnectionError &error) {
         // The lost connection's own text says which server and that the next action connects again.
-        ui::showMessage(QStringLiteral("The arrows of %1 were not stored; moving on again stores the values "
-                                       "shown.\r%2")
-                            .arg(ArcherTitle(), error.message()),
-                        ui::MessageKind::Error);
+        ui::showMessage(
+            QStringLiteral("The arrows of %1 were not stored; the values shown stay and are stored "
+                           "by the next move or close.\r%2")
+                .arg(ArcherTitle(), error.message()),
+            ui::MessageKind::Error);
         throw ui::Abort();
     }
     // Refused rows have been told once; the archer stays, so the next move stores him again.

@@ -68,8 +68,7 @@ void raise(const FbException &error, const QString &statement, Database *databas
     }
     if (isConnectionLoss(error)) {
         // Only a connection that was open can be lost; a connection that cannot be made keeps the plain text.
-        if (!database || !database->connected())
-            throw ConnectionError(message, code, statement);
+        if (!database || !database->connected()) throw ConnectionError(message, code, statement);
         database->impl()->dropLostConnection();
         throw ConnectionError::lost(serverOfDatabaseName(database->databaseName()), message, code, statement);
     }
@@ -119,16 +118,14 @@ QString serverOfDatabaseName(const QString &name)
     // "inet://host:port/path" and the like: the host between the scheme and the next slash.
     QString rest = name;
     const qsizetype scheme = name.indexOf(QLatin1String("://"));
-    if (scheme > 0)
-        rest = name.mid(scheme + 3);
+    if (scheme > 0) rest = name.mid(scheme + 3);
     if (rest.startsWith(QLatin1Char('['))) // an IPv6 address keeps its colons
         return rest.left(rest.indexOf(QLatin1Char(']')) + 1);
     const qsizetype end = scheme > 0 ? rest.indexOf(QRegularExpression(QStringLiteral("[:/]")))
                                      : rest.indexOf(QLatin1Char(':'));
     QString server = end < 0 ? (scheme > 0 ? rest : QString()) : rest.left(end);
     // "host/port:path" names a port after the host; a plain path has no server.
-    if (scheme < 0 && server.startsWith(QLatin1Char('/')))
-        return {};
+    if (scheme < 0 && server.startsWith(QLatin1Char('/'))) return {};
     const qsizetype port = server.indexOf(QLatin1Char('/'));
     return port < 0 ? server : server.left(port);
 }
@@ -209,8 +206,7 @@ Database::~Database()
     // Nothing is committed on the way out (perhaps while an error unwinds): that takes disconnect().
     for (Transaction *transaction : std::as_const(d->transactions)) {
         try {
-            if (transaction->active())
-                transaction->rollback();
+            if (transaction->active()) transaction->rollback();
         } catch (...) {
         }
     }
@@ -287,10 +283,10 @@ void Database::connect()
 
 void Database::disconnect()
 {
-    if (!connected())
-        return;
+    // Also the datasets that are open while the connection is lost.
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->close();
+    if (!connected()) return;
     std::exception_ptr failure;
     for (Transaction *transaction : std::as_const(d->transactions)) {
         try {

@@ -20,11 +20,10 @@ namespace db {
 ConnectionError ConnectionError::lost(const QString &server, const QString &serverText, int code,
                                       const QString &statement)
 {
+    const QString named = server.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(server);
     const QString line =
-        server.isEmpty()
-            ? QStringLiteral("The connection to the database server was lost. The next action connects again.")
-            : QStringLiteral("The connection to the database server \"%1\" was lost. The next action connects again.")
-                  .arg(server);
+        QStringLiteral("The connection to the database server%1 was lost. The next action connects again.")
+            .arg(named);
     ConnectionError error(line + QLatin1Char('\r') + serverText, code, statement);
     error.m_serverText = serverText;
     return error;

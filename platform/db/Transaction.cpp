@@ -17,8 +17,7 @@ Transaction::~Transaction()
 {
     // Work that nobody committed is rolled back, also while an error unwinds past the transaction's owner.
     try {
-        if (active())
-            rollback();
+        if (active()) rollback();
     } catch (...) {
         // Nothing may leave a destructor; the server rolls back a transaction it lost.
         if (d->transaction)

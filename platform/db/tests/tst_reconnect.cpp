@@ -35,8 +35,10 @@ struct Countries
                     .arg(number * 10)
                     .arg(QChar('A' + number - 1)));
         transaction.commit();
-        update.insertSql = QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME) values (:COUNTRYNUMBER, :NAME)"};
-        update.modifySql = QStringList{"update COUNTRY set NAME = :NAME where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+        update.insertSql =
+            QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME) values (:COUNTRYNUMBER, :NAME)"};
+        update.modifySql =
+            QStringList{"update COUNTRY set NAME = :NAME where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
         query.setObjectName("IBQryCountry");
         query.setDatabase(&database);
         query.setUpdateObject(&update);
@@ -78,16 +80,14 @@ QList<int> serverSockets()
         const int fd = QByteArray(entry->d_name).toInt(&ok);
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
-        if (!ok || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
-            continue;
+        if (!ok || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0) continue;
         const int port = peer.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in &>(peer).sin_port)
-                         : peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 &>(peer).sin6_port)
-                                                       : 0;
-        if (port == 3050)
-            sockets << fd;
+                         : peer.ss_family == AF_INET6
+                             ? ntohs(reinterpret_cast<sockaddr_in6 &>(peer).sin6_port)
+                             : 0;
+        if (port == 3050) sockets << fd;
     }
-    if (folder)
-        ::closedir(folder);
+    if (folder) ::closedir(folder);
     return sockets;
 }
 
@@ -104,6 +104,169 @@ class TestReconnect : public QObject
 {
     Q_OBJECT
 private slots:
+    // Whatever the next use is, it reads the dataset again on a new connection and goes on from row C; the
+    // rows it had read stay visible to views in between.
+    void nextUseReopensWhereItStood_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("next") << "next"
+                              << "D";
+        QTest::newRow("prior") << "prior"
+                               << "BB";
+        QTest::newRow("locate") << "locate"
+                                << "E";
+        QTest::newRow("field") << "field"
+                               << "C";
+        QTest::newRow("record count") << "recordCount"
+                                      << "C";
+        QTest::newRow("is empty") << "isEmpty"
+                                  << "C";
+        QTest::newRow("open") << "open"
+                              << "C";
+        QTest::newRow("edit and post") << "edit"
+                                       << "C2";
+    }
+    void nextUseReopensWhereItStood()
+    {
+        QFETCH(QString, use);
+        QFETCH(QString, after);
+        Countries c;
+        const quint64 serial = c.query.openSerial();
+        c.loseConnection();
+        QVERIFY(c.query.active());
+        QCOMPARE(c.query.state(), DataSetState::Browse);
+        QCOMPARE(c.query.viewRowCount(), 5);
+        QCOMPARE(c.query.viewValue(2, 1).toString(), QString("C"));
+        QVERIFY(!c.database.connected()); // views reading the rows do not connect
+
+        // Another user adds a country before C meanwhile: the query stays on C, not on row 2.
+        {
+            Database second;
+            second.setDatabaseName(c.file.connectionName());
+            second.setUserName(TallyxSettings::databaseUser());
+            second.setPassword(TallyxSettings::databasePassword());
+            Transaction t(&second);
+            SqlStatement insert;
+            insert.setDatabase(&second);
+            insert.setTransaction(&t);
+            insert.setSql({"insert into COUNTRY (COUNTRYNUMBER, NAME) values (60, 'BB')"});
+            insert.execQuery();
+            t.commit();
+        }
+
+        QSignalSpy opened(&c.query, &DataSet::opened);
+        if (use == "next")
+            c.query.next();
+        else if (use == "prior")
+            c.query.prior();
+        else if (use == "field")
+            QCOMPARE(c.query.fieldByName("NAME").asString(), QString("C"));
+        else if (use == "locate")
+            QVERIFY(c.query.locate("NAME", "E"));
+        else if (use == "recordCount")
+            QCOMPARE(c.query.recordCount(), 6);
+        else if (use == "isEmpty")
+            QVERIFY(!c.query.isEmpty());
+        else if (use == "open")
+            c.query.open();
+        else if (use == "edit") {
+            c.query.edit();
+            c.query.fieldByName("NAME").setAsString("C2");
+            c.query.post();
+            c.transaction.commit();
+            c.query.open();
+            QVERIFY(c.query.locate("COUNTRYNUMBER", 30));
+        }
+        QVERIFY(c.database.connected());
+        QVERIFY(c.query.openSerial() != serial);
+        QVERIFY(opened.count() >= 1);
+        QCOMPARE(c.name(), after);
+        QCOMPARE(c.query.viewRowCount(), 6);
+    }
+
+    // Rows found again keep their bookmarks, so a view's selection goes on.
+    void bookmarksSurviveTheReopening()
+    {
+        Countries c;
+        const DataSet::Bookmark d = c.query.bookmarkOf(3);
+        c.loseConnection();
+        QVERIFY(c.query.gotoBookmark(d));
+        QCOMPARE(c.name(), QString("D"));
+    }
+
+    // Closed on purpose, a dataset stays closed.
+    void explicitCloseStaysClosed()
+    {
+        Countries c;
+        c.loseConnection();
+        c.query.close();
+        QVERIFY(!c.query.active());
+        try {
+            c.query.next();
+            QFAIL("a closed dataset moved");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains("closed dataset"), qPrintable(e.message()));
+        }
+        QVERIFY(!c.database.connected());
+        c.query.open();
+        QCOMPARE(c.query.recordCount(), 5);
+    }
+
+    // A row being inserted when the connection goes is lost with it (the server never had it); nothing else
+    // breaks and the next row is stored on a new connection.
+    void rowInEditIsDroppedAndTheNextOneStored()
+    {
+        Countries c;
+        cutConnection(c.database);
+        c.query.append();
+        c.query.fieldByName("COUNTRYNUMBER").setAsInteger(70);
+        c.query.fieldByName("NAME").setAsString("Lost");
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query.post());
+        QCOMPARE(c.query.state(), DataSetState::Browse);
+        QCOMPARE(c.query.pendingRow(), -1);
+        QVERIFY(c.query.active());
+        c.query.append();
+        c.query.fieldByName("COUNTRYNUMBER").setAsInteger(80);
+        c.query.fieldByName("NAME").setAsString("Kept");
+        c.query.post();
+        c.transaction.commit();
+        c.query.open();
+        QVERIFY(c.query.locate("NAME", "Kept"));
+        QVERIFY(!c.query.locate("NAME", "Lost"));
+    }
+
+    // An open that meets the lost connection leaves the dataset open with its new statement; the next use
+    // reads it.
+    void openThatMeetsTheLossOpensAtTheNextUse()
+    {
+        Countries c;
+        cutConnection(c.database);
+        c.query.close();
+        c.query.setSql({"select COUNTRYNUMBER, NAME from COUNTRY", "where NAME > 'B'", "ORDER BY NAME"});
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query.open());
+        QVERIFY(c.query.active());
+        QCOMPARE(c.name(), QString("C"));
+        QVERIFY(c.query.bof() && !c.query.eof());
+        QCOMPARE(c.query.recordCount(), 3);
+    }
+
+    // A reading that fails again leaves the dataset as it was, rows and position, until one succeeds.
+    void failedReopeningKeepsTheRows()
+    {
+        Countries c;
+        c.loseConnection();
+        const QString name = c.database.databaseName();
+        c.database.setDatabaseName("localhost:" + TestDatabase::freshPath());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.query.next());
+        QVERIFY(c.query.active());
+        QCOMPARE(c.query.viewRowCount(), 5);
+        QCOMPARE(c.query.currentRow(), 2);
+        c.database.setDatabaseName(name);
+        c.query.next();
+        QCOMPARE(c.name(), QString("D"));
+    }
+
     // The message of a lost connection: a plain first line naming the server, then the server's own text.
     void lostConnectionMessage()
     {
@@ -113,8 +276,9 @@ private slots:
             c.run("update COUNTRY set NAME = NAME where 1 = 0");
             QFAIL("the cut connection went unnoticed");
         } catch (const ConnectionError &e) {
-            const QString first = "The connection to the database server \"localhost\" was lost. The next action "
-                                  "connects again.\r";
+            const QString first =
+                "The connection to the database server \"localhost\" was lost. The next action "
+                "connects again.\r";
             QVERIFY2(e.message().startsWith(first), qPrintable(e.message()));
             QCOMPARE(e.message().mid(first.size()), e.serverText());
             QVERIFY2(e.serverText().contains("shutdown"), qPrintable(e.serverText()));
@@ -126,13 +290,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("server");
-        QTest::newRow("host") << "localhost:/var/tmp/c.fdb" << "localhost";
-        QTest::newRow("host and port") << "scorer/3051:/data/c.fdb" << "scorer";
-        QTest::newRow("url") << "inet://scorer:3051//data/c.fdb" << "scorer";
-        QTest::newRow("url without port") << "inet4://10.0.0.2/data/c.fdb" << "10.0.0.2";
-        QTest::newRow("IPv6") << "[::1]:/data/c.fdb" << "[::1]";
-        QTest::newRow("plain path") << "/data/c.fdb" << "";
-        QTest::newRow("path with a colon") << "/data/a:b.fdb" << "";
+        QTest::newRow("host") << "localhost:/var/tmp/c.fdb"
+                              << "localhost";
+        QTest::newRow("host and port") << "scorer/3051:/data/c.fdb"
+                                       << "scorer";
+        QTest::newRow("url") << "inet://scorer:3051//data/c.fdb"
+                             << "scorer";
+        QTest::newRow("url without port") << "inet4://10.0.0.2/data/c.fdb"
+                                          << "10.0.0.2";
+        QTest::newRow("IPv6") << "[::1]:/data/c.fdb"
+                              << "[::1]";
+        QTest::newRow("plain path") << "/data/c.fdb"
+                                    << "";
+        QTest::newRow("path with a colon") << "/data/a:b.fdb"
+                                           << "";
     }
     void serverOfDatabaseName()
     {
