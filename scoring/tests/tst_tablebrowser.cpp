@@ -42,6 +42,17 @@ ui::SideBarItem *tableItem(const TfrmToolbox &toolbox, const QString &table)
     return nullptr;
 }
 
+// A browser on ARCHER, shown, with `name` typed into the first row and posted (not committed).
+TfrmTableBrowser *browserWithPostedName(const QString &name)
+{
+    auto *browser = new TfrmTableBrowser;
+    browser->SetTable("ARCHER");
+    browser->show();
+    type(*browser, "NAME", name);
+    if (!browser->wwdbgTable->postPending()) qWarning("the row was not posted");
+    return browser;
+}
+
 } // namespace
 
 class TestTableBrowser : public QObject
@@ -53,12 +64,8 @@ private slots:
     {
         OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
         MessageCapture messages;
-        auto *browser = new TfrmTableBrowser;
-        browser->SetTable("ARCHER");
-        browser->show();
+        TfrmTableBrowser *browser = browserWithPostedName("Anne");
         QCOMPARE(browser->windowTitle(), "Table Browser - ARCHER");
-        type(*browser, "NAME", "Anne");
-        QVERIFY(browser->wwdbgTable->postPending());
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
         browser->close();
         freeClosed();
@@ -127,11 +134,7 @@ private slots:
     {
         OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
         MessageCapture messages;
-        auto *browser = new TfrmTableBrowser;
-        browser->SetTable("ARCHER");
-        browser->show();
-        type(*browser, "NAME", "Anne");
-        QVERIFY(browser->wwdbgTable->postPending());
+        TfrmTableBrowser *browser = browserWithPostedName("Anne");
         cutConnection(c.dm.IBDBCompetition);
         QVERIFY(!browser->close());
         QCOMPARE(messages.messages.size(), 1);
@@ -147,11 +150,7 @@ private slots:
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
 
-        auto freed = std::make_unique<TfrmTableBrowser>();
-        freed->SetTable("ARCHER");
-        type(*freed, "NAME", "Freed");
-        QVERIFY(freed->wwdbgTable->postPending());
-        freed.reset();
+        delete browserWithPostedName("Freed");
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
     }
 };

@@ -5,7 +5,6 @@
 #include "Exception.h"
 #include "Query.h"
 #include "SqlStatement.h"
-#include "TallyxSettings.h"
 #include "TestDatabase.h"
 #include "Transaction.h"
 
@@ -26,9 +25,7 @@ struct Countries
 {
     Countries()
     {
-        database.setDatabaseName(file.connectionName());
-        database.setUserName(TallyxSettings::databaseUser());
-        database.setPassword(TallyxSettings::databasePassword());
+        file.aim(database);
         database.setDefaultTransaction(&transaction);
         for (int number = 1; number <= 5; ++number)
             run(QString("insert into COUNTRY (COUNTRYNUMBER, NAME) values (%1, '%2')")
@@ -110,22 +107,16 @@ private slots:
     {
         QTest::addColumn<QString>("use");
         QTest::addColumn<QString>("after");
-        QTest::newRow("next") << "next"
-                              << "D";
-        QTest::newRow("prior") << "prior"
-                               << "BB";
-        QTest::newRow("locate") << "locate"
-                                << "E";
-        QTest::newRow("field") << "field"
-                               << "C";
-        QTest::newRow("record count") << "recordCount"
-                                      << "C";
-        QTest::newRow("is empty") << "isEmpty"
-                                  << "C";
-        QTest::newRow("open") << "open"
-                              << "C";
-        QTest::newRow("edit and post") << "edit"
-                                       << "C2";
+        // clang-format off
+        QTest::newRow("next") << "next" << "D";
+        QTest::newRow("prior") << "prior" << "BB";
+        QTest::newRow("locate") << "locate" << "E";
+        QTest::newRow("field") << "field" << "C";
+        QTest::newRow("record count") << "recordCount" << "C";
+        QTest::newRow("is empty") << "isEmpty" << "C";
+        QTest::newRow("open") << "open" << "C";
+        QTest::newRow("edit and post") << "edit" << "C2";
+        // clang-format on
     }
     void nextUseReopensWhereItStood()
     {
@@ -143,9 +134,7 @@ private slots:
         // Another user adds a country before C meanwhile: the query stays on C, not on row 2.
         {
             Database second;
-            second.setDatabaseName(c.file.connectionName());
-            second.setUserName(TallyxSettings::databaseUser());
-            second.setPassword(TallyxSettings::databasePassword());
+            c.file.aim(second);
             Transaction t(&second);
             SqlStatement insert;
             insert.setDatabase(&second);
@@ -290,20 +279,15 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("server");
-        QTest::newRow("host") << "localhost:/var/tmp/c.fdb"
-                              << "localhost";
-        QTest::newRow("host and port") << "scorer/3051:/data/c.fdb"
-                                       << "scorer";
-        QTest::newRow("url") << "inet://scorer:3051//data/c.fdb"
-                             << "scorer";
-        QTest::newRow("url without port") << "inet4://10.0.0.2/data/c.fdb"
-                                          << "10.0.0.2";
-        QTest::newRow("IPv6") << "[::1]:/data/c.fdb"
-                              << "[::1]";
-        QTest::newRow("plain path") << "/data/c.fdb"
-                                    << "";
-        QTest::newRow("path with a colon") << "/data/a:b.fdb"
-                                           << "";
+        // clang-format off
+        QTest::newRow("host") << "localhost:/var/tmp/c.fdb" << "localhost";
+        QTest::newRow("host and port") << "scorer/3051:/data/c.fdb" << "scorer";
+        QTest::newRow("url") << "inet://scorer:3051//data/c.fdb" << "scorer";
+        QTest::newRow("url without port") << "inet4://10.0.0.2/data/c.fdb" << "10.0.0.2";
+        QTest::newRow("IPv6") << "[::1]:/data/c.fdb" << "[::1]";
+        QTest::newRow("plain path") << "/data/c.fdb" << "";
+        QTest::newRow("path with a colon") << "/data/a:b.fdb" << "";
+        // clang-format on
     }
     void serverOfDatabaseName()
     {
