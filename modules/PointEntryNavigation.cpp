@@ -96,9 +96,10 @@ bool TPointEntryForm::StoreStep()
             ui::MessageKind::Warning);
         throw ui::Abort();
     } catch (const db::ConnectionError &error) {
+        // The lost connection's own text says which server and that the next action connects again.
         ui::showMessage(
-            QStringLiteral("The arrows of %1 were not stored: the connection to the database server "
-                           "was lost.\r%2")
+            QStringLiteral("The arrows of %1 were not stored; the values shown stay and are stored "
+                           "by the next move or close.\r%2")
                 .arg(ArcherTitle(), error.message()),
             ui::MessageKind::Error);
         throw ui::Abort();

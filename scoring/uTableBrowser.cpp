@@ -2,6 +2,7 @@
 
 #include "DataGrid.h"
 #include "ErrorHandling.h"
+#include "MessageBoxes.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
 
@@ -80,6 +81,19 @@ void TfrmTableBrowser::SetTable(const QString &TableName)
     wwdbgTable->setDataSet(&IBTable1);
 }
 
+bool TfrmTableBrowser::CommitPosted()
+{
+    if (!IBTransTableBrowser.active()) return true;
+    try {
+        IBTransTableBrowser.commit();
+        return true;
+    } catch (const std::exception &error) {
+        ui::showError(QStringLiteral("The changes made in the table browser were not stored.\r%1")
+                          .arg(QString::fromUtf8(error.what())));
+    }
+    return false;
+}
+
 void TfrmTableBrowser::FormClose()
 {
     deleteLater();
@@ -87,6 +101,12 @@ void TfrmTableBrowser::FormClose()
 
 void TfrmTableBrowser::closeEvent(QCloseEvent *event)
 {
+    if (!CommitPosted()) {
+        // The browser stays, showing what the database holds; closing it again closes it.
+        ui::runGuarded([this] { IBTable1.open(); });
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A table browser: a plain editable grid on one table of the competition database, in a transaction of its
-// own beside the data module's. Rows posted in it are committed when the browser is freed.
+// own beside the data module's. Rows posted in it are committed when the browser is closed, or the tool box
+// that opened it; a browser freed otherwise (an error unwinding) rolls them back.
 
 #include "Table.h"
 #include "Transaction.h"
@@ -26,12 +27,14 @@ public:
     QWidget *Panel3;
     ui::DataGrid *wwdbgTable;
     // Declared before the table, so that the table is closed (a row in edit dropped) before the
-    // transaction ends with a commit.
+    // transaction ends.
     db::Transaction IBTransTableBrowser;
     db::Table IBTable1;
 
     // Binds the browser to a table and opens it.
     void SetTable(const QString &TableName);
+    // Commits what was posted (a row still in edit is dropped). A failed commit is shown: false.
+    bool CommitPosted();
     // Frees the browser once its close has finished.
     void FormClose();
 

@@ -131,6 +131,13 @@ void TfrmToolbox::acExportExecute()
     WriteExportFile(fileName, ExportBytes(ExportLines(*dmTallyx->ArcherList, range)));
 }
 
+void TfrmToolbox::done(int result)
+{
+    for (TfrmTableBrowser *browser : findChildren<TfrmTableBrowser *>())
+        browser->CommitPosted();
+    QDialog::done(result);
+}
+
 void ShowToolbox()
 {
     // The browsers belong to the tool box: they go with it, also after an error.

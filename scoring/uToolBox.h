@@ -36,6 +36,10 @@ public:
     // Asks, then opens a browser on the item's table beside the tool box.
     void TableItemClick(ui::SideBarItem *item);
     void acExportExecute();
+
+protected:
+    // Closing the tool box commits what its browsers posted before they go with it.
+    void done(int result) override;
 };
 
 // The tool box while ShowToolbox runs; null otherwise.

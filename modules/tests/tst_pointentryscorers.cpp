@@ -5,10 +5,12 @@
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "PointEntryFixture.h"
+#include "uDuelmatch.h"
 #include "uFieldrunCompetition.h"
 #include "uStandardGUIClasses.h"
 
 #include <QLabel>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -184,6 +186,44 @@ private slots:
         checkStayedOnCarl(s, messages, 1, 2, "8");
         QCOMPARE(storedCount(s.f.side, 12), 0);
         s.secondDm.IBQryPoints.beforePost = nullptr;
+    }
+
+    // The server's administrator ends the idle connection after 8, Enter, 8, Enter, 8: the first Page Down
+    // tells it once and keeps the values, the second stores them on a new connection and moves on, and every
+    // other move and the close work after it.
+    void connectionEndedWhileTypingRecoversAtTheNextMove()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TfrmDuelmatch w(&f.dm);
+        w.show();
+        QCOMPARE(w.lblNameVal->text(), QString("Carl"));
+        typeInto(pointEdit(w, 1, 1), "8\r8\r8");
+        cutConnection(f.dm.IBDBCompetition);
+        MessageCapture messages;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("not stored") &&
+                     messages.texts()[0].contains(QString("\"%1\" was lost").arg(f.contest.Server)),
+                 qPrintable(messages.texts()[0]));
+        QCOMPARE(w.lblNameVal->text(), QString("Carl"));
+        for (int arrow = 1; arrow <= 3; ++arrow)
+            QCOMPARE(pointEdit(w, 1, arrow)->text(), QString("8"));
+        QCOMPARE(storedCount(f.side, 12), 0);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(storedArrows(f.side, 12), (QStringList{"1/1=8", "1/2=8", "1/3=8"}));
+        QCOMPARE(w.lblNameVal->text(), QString("Bo"));
+
+        w.dxBtnPrior->click();
+        QCOMPARE(w.lblNameVal->text(), QString("Carl"));
+        QCOMPARE(pointEdit(w, 1, 3)->text(), QString("8"));
+        w.dxBtnNext->click();
+        w.fctvRange->setCurrentItem(
+            w.fctvRange->findItems("Anna", Qt::MatchContains | Qt::MatchRecursive).value(0));
+        QCOMPARE(w.lblNameVal->text(), QString("Anna"));
+        QVERIFY(w.close());
+        QCOMPARE(messages.texts().size(), 1);
     }
 };
 

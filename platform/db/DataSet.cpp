@@ -11,6 +11,12 @@
 
 namespace db {
 
+quint64 DataSet::nextOpenSerial()
+{
+    static std::atomic<quint64> openings{0};
+    return ++openings;
+}
+
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
 DataSet::~DataSet()
@@ -83,10 +89,8 @@ void DataSet::setState(DataSetState state)
     emit stateChanged(state);
 }
 
-void DataSet::open()
+void DataSet::startCursor()
 {
-    if (active())
-        return;
     if (!m_database)
         throw DatabaseError(QStringLiteral("%1: no database is assigned").arg(objectName()));
     beforeOpen();
@@ -97,16 +101,37 @@ void DataSet::open()
     Transaction &t = runningTransaction();
     m_cursor = std::make_unique<Statement::Cursor>(t, sql, m_dialect);
     m_columns = m_cursor->columns();
-    m_all.clear();
     if (m_registered != &t) {
         if (m_registered)
             m_registered->removeDataSet(this);
         t.addDataSet(this);
         m_registered = &t;
     }
+}
+
+void DataSet::open()
+{
+    if (active()) {
+        restoreIfLost();
+        return;
+    }
+    m_all.clear();
+    m_rows.clear();
+    try {
+        startCursor();
+    } catch (const ConnectionError &) {
+        // Asked to be open: it is, and its next use reads it on a new connection.
+        m_cursor.reset();
+        m_columns.clear();
+        m_current = 0;
+        m_bof = m_eof = true;
+        m_lost = m_lostUnfinished = true;
+        m_openSerial = nextOpenSerial();
+        setState(DataSetState::Browse);
+        throw;
+    }
     m_modified = false;
-    static std::atomic<quint64> openings{0};
-    m_openSerial = ++openings;
+    m_openSerial = nextOpenSerial();
     setState(DataSetState::Browse);
     applyFilter();
     emit opened();
@@ -115,6 +140,7 @@ void DataSet::open()
 void DataSet::close()
 {
     m_cursor.reset();
+    m_lost = m_lostUnfinished = false;
     if (!active())
         return;
     m_buffer.clear();
@@ -187,23 +213,34 @@ void DataSet::fetchAll() const
     }
 }
 
-int DataSet::recordCount() const
+int DataSet::fetchedCount() const
 {
     fetchAll();
     return int(m_rows.size());
 }
 
-void DataSet::abandon(std::vector<Firebird::IReferenceCounted *> &handles)
+int DataSet::recordCount() const
 {
-    if (m_cursor)
-        m_cursor->abandon(handles);
-    close();
+    restoreIfLost();
+    return fetchedCount();
+}
+
+bool DataSet::isEmpty() const
+{
+    restoreIfLost();
+    return !ensureRows(1);
+}
+
+int DataSet::viewRowCount() const
+{
+    return fetchedCount() + (pendingRow() >= 0 ? 1 : 0);
 }
 
 void DataSet::setFilter(RowFilter filter)
 {
     m_filter = std::move(filter);
     if (active() && m_filtered) {
+        restoreIfLost();
         checkBrowseMode();
         applyFilter();
         emit opened();
@@ -216,6 +253,7 @@ void DataSet::setFiltered(bool filtered)
         return;
     m_filtered = filtered;
     if (active()) {
+        restoreIfLost();
         checkBrowseMode();
         applyFilter();
         emit opened();
@@ -232,6 +270,7 @@ void DataSet::setCurrent(int row)
 
 void DataSet::first()
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     setCurrent(0);
@@ -241,6 +280,7 @@ void DataSet::first()
 
 void DataSet::next()
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     if (ensureRows(m_current + 2)) {
@@ -254,6 +294,7 @@ void DataSet::next()
 
 void DataSet::prior()
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     if (m_current > 0) {
@@ -267,6 +308,7 @@ void DataSet::prior()
 
 void DataSet::last()
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     setCurrent(std::max(0, recordCount() - 1));
@@ -276,6 +318,7 @@ void DataSet::last()
 
 void DataSet::moveTo(int row)
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     if (row < 0 || !ensureRows(row + 1))
@@ -301,8 +344,15 @@ int DataSet::fieldIndex(const QString &name) const
     return -1;
 }
 
+Field DataSet::field(int index)
+{
+    restoreIfLost();
+    return Field(this, index);
+}
+
 Field DataSet::fieldByName(const QString &name)
 {
+    restoreIfLost();
     const int index = fieldIndex(name);
     if (index < 0)
         throw DatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
@@ -345,6 +395,7 @@ void DataSet::setCurrentValue(int index, const QVariant &value)
 
 bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOptions options)
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     QVector<int> indexes;
@@ -398,6 +449,7 @@ bool DataSet::locate(const QString &keyFields, const QVariant &values, LocateOpt
 
 void DataSet::edit()
 {
+    restoreIfLost();
     checkActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return;
@@ -418,6 +470,7 @@ void DataSet::insert() { beginNew(false); }
 
 void DataSet::beginNew(bool atEnd)
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     if (insertSql().isEmpty())
@@ -519,6 +572,7 @@ void DataSet::checkBrowseMode()
 
 void DataSet::deleteRecord()
 {
+    restoreIfLost();
     checkActive();
     if (m_state == DataSetState::Insert) {
         cancel();
@@ -556,6 +610,7 @@ void DataSet::deleteRecord()
 
 void DataSet::refresh()
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     const QString sql = refreshSql();
@@ -597,6 +652,7 @@ DataSet::Bookmark DataSet::bookmark() const
 
 bool DataSet::gotoBookmark(Bookmark bookmark)
 {
+    restoreIfLost();
     checkActive();
     checkBrowseMode();
     for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -611,7 +667,7 @@ bool DataSet::gotoBookmark(Bookmark bookmark)
 
 DataSet::Bookmark DataSet::bookmarkOf(int row) const
 {
-    return row >= 0 && row < recordCount() ? m_rows[size_t(row)]->id : 0;
+    return row >= 0 && ensureRows(row + 1) ? m_rows[size_t(row)]->id : 0;
 }
 
 void DataSet::postOrCancel()
@@ -638,7 +694,7 @@ int DataSet::dataRowOf(int viewRow) const
     if (viewRow < 0 || viewRow == pending)
         return -1;
     const int row = pending >= 0 && viewRow > pending ? viewRow - 1 : viewRow;
-    return row < recordCount() ? row : -1;
+    return ensureRows(row + 1) ? row : -1;
 }
 
 QVariant DataSet::viewValue(int viewRow, int column) const

@@ -1,8 +1,16 @@
 #pragma once
-// A buffered dataset: the rows of a select statement, fetched as the cursor needs them and then held in memory,
-// one current row, and edits that reach the database through the dataset's modify, insert and delete
+// A buffered dataset: the rows of a select statement, fetched as the cursor needs them and then held in
+// memory, one current row, and edits that reach the database through the dataset's modify, insert and delete
 // statements. Moving to another row posts a changed row first, as does locating; an unchanged new row is
 // dropped instead. The select stays open on the server until its last row is fetched or the dataset closes.
+//
+// A lost connection does not close a dataset: it stays open, keeps the rows it has read (views go on showing
+// them) and drops a row being edited or inserted, which the server never had. The next operation that needs
+// the server (moving, locating, editing, reading a field, counting the rows, opening) reads it again on a new
+// connection in a new start of its transaction, with the statement it had, and stands on the row it stood on:
+// the same key (the columns its update statements name as ":OLD_..."; every column without them), else the
+// same row number. An open that meets a lost connection leaves the dataset open in the same way, to be read
+// at its next use. Only close() (or an ending of its transaction) closes it.
 
 #include "Field.h"
 #include "tallyxdb_export.h"
@@ -48,7 +56,8 @@ public:
     Transaction *transaction() const;
     void setTransaction(Transaction *transaction);
 
-    // Opening connects the database and starts the transaction when needed.
+    // Opening connects the database and starts the transaction when needed; opening an open dataset reads it
+    // again only when its connection was lost.
     void open();
     void close();
     bool active() const { return m_state != DataSetState::Inactive; }
@@ -68,7 +77,7 @@ public:
     bool bof() const { return m_bof; }
     // Fetches every remaining row.
     int recordCount() const;
-    bool isEmpty() const { return !ensureRows(1); }
+    bool isEmpty() const;
     // The current row, from 0; -1 when there is none.
     int currentRow() const { return m_rows.empty() ? -1 : m_current; }
     void moveTo(int row);
@@ -82,8 +91,9 @@ public:
     QStringList fieldNames() const;
     int fieldIndex(const QString &name) const; // -1 when there is no such field
     Field fieldByName(const QString &name);
-    Field field(int index) { return Field(this, index); }
-    // A value of any row, for views over the dataset (the edited row shows its edit buffer).
+    Field field(int index);
+    // A value of any row, for views over the dataset (the edited row shows its edit buffer). Like the other
+    // view reads below it never reconnects: after a lost connection it gives the rows read before.
     QVariant rowValue(int row, int column) const;
 
     // Editing. Edit on an empty dataset begins a new row instead.
@@ -120,7 +130,7 @@ public:
     // A new row being inserted, as views show it: at row pendingRow() among viewRowCount() rows; -1 and
     // recordCount() while nothing is inserted.
     int pendingRow() const;
-    int viewRowCount() const { return recordCount() + (pendingRow() >= 0 ? 1 : 0); }
+    int viewRowCount() const;
     QVariant viewValue(int viewRow, int column) const;
     // The dataset row shown at a view row; -1 for the pending row or a row outside.
     int dataRowOf(int viewRow) const;
@@ -187,9 +197,22 @@ private:
     bool fetchRow() const;
     bool ensureRows(int count) const;
     void fetchAll() const;
+    int fetchedCount() const;
     bool passesFilter(const Row &row) const;
-    // Closes after the connection was lost, leaving the cursor's handles to be released.
+    // Runs the select: the cursor, the columns, the transaction the dataset is registered with.
+    void startCursor();
+    // Different for every opening of any dataset.
+    static quint64 nextOpenSerial();
+    // After the connection was lost: drops the cursor (its handles to be released) and a row in edit or
+    // insert; the dataset stays open with the rows it read, to be read again at its next use.
     void abandon(std::vector<Firebird::IReferenceCounted *> &handles);
+    // Reads a dataset whose connection was lost again; does nothing otherwise. Const for the reads that count
+    // rows, as fetching is.
+    void restoreIfLost() const;
+    void reopenLost();
+    // The columns that tell one row from another, and a row's values in them as one text.
+    QVector<int> identityColumns() const;
+    QString identityOf(const Row &row, const QVector<int> &columns) const;
 
     QPointer<Database> m_database;
     QPointer<Transaction> m_transaction;
@@ -215,6 +238,8 @@ private:
     Transaction *m_registered = nullptr;
     int m_dialect = 1;
     int m_controlsDisabled = 0;
+    bool m_lost = false;           // open, but its connection was lost since it was read
+    bool m_lostUnfinished = false; // and rows remained to be fetched then
 };
 
 } // namespace db

@@ -8,6 +8,8 @@
 
 #include <iberror.h>
 
+#include <QRegularExpression>
+
 #include <thread>
 
 using namespace Firebird;
@@ -65,9 +67,10 @@ void raise(const FbException &error, const QString &statement, Database *databas
         }
     }
     if (isConnectionLoss(error)) {
-        if (database)
-            database->impl()->dropLostConnection();
-        throw ConnectionError(message, code, statement);
+        // Only a connection that was open can be lost; a connection that cannot be made keeps the plain text.
+        if (!database || !database->connected()) throw ConnectionError(message, code, statement);
+        database->impl()->dropLostConnection();
+        throw ConnectionError::lost(serverOfDatabaseName(database->databaseName()), message, code, statement);
     }
     for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
         if (*v == isc_arg_gds &&
@@ -108,6 +111,23 @@ namespace db {
 
 namespace {
 constexpr int connectTimeoutSeconds = 10;
+}
+
+QString serverOfDatabaseName(const QString &name)
+{
+    // "inet://host:port/path" and the like: the host between the scheme and the next slash.
+    QString rest = name;
+    const qsizetype scheme = name.indexOf(QLatin1String("://"));
+    if (scheme > 0) rest = name.mid(scheme + 3);
+    if (rest.startsWith(QLatin1Char('['))) // an IPv6 address keeps its colons
+        return rest.left(rest.indexOf(QLatin1Char(']')) + 1);
+    const qsizetype end = scheme > 0 ? rest.indexOf(QRegularExpression(QStringLiteral("[:/]")))
+                                     : rest.indexOf(QLatin1Char(':'));
+    QString server = end < 0 ? (scheme > 0 ? rest : QString()) : rest.left(end);
+    // "host/port:path" names a port after the host; a plain path has no server.
+    if (scheme < 0 && server.startsWith(QLatin1Char('/'))) return {};
+    const qsizetype port = server.indexOf(QLatin1Char('/'));
+    return port < 0 ? server : server.left(port);
 }
 
 IStatement *Database::Impl::prepare(ITransaction *transaction, const QString &text, const QString &original,
@@ -183,6 +203,13 @@ Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(
 
 Database::~Database()
 {
+    // Nothing is committed on the way out (perhaps while an error unwinds): that takes disconnect().
+    for (Transaction *transaction : std::as_const(d->transactions)) {
+        try {
+            if (transaction->active()) transaction->rollback();
+        } catch (...) {
+        }
+    }
     try {
         disconnect();
     } catch (...) {
@@ -256,10 +283,10 @@ void Database::connect()
 
 void Database::disconnect()
 {
-    if (!connected())
-        return;
+    // Also the datasets that are open while the connection is lost.
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->close();
+    if (!connected()) return;
     std::exception_ptr failure;
     for (Transaction *transaction : std::as_const(d->transactions)) {
         try {

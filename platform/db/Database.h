@@ -30,7 +30,7 @@ public:
     void setDefaultTransaction(Transaction *transaction);
 
     // Connecting an open connection does nothing. Disconnecting closes every dataset and commits every
-    // running transaction of this database.
+    // running transaction of this database; destroying a database rolls them back instead.
     void connect();
     void disconnect();
     bool connected() const;
@@ -44,5 +44,9 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// The server part of a database name: "scorer" of "scorer:/data/c.fdb", "scorer/3051:/data/c.fdb" and
+// "inet://scorer:3051//data/c.fdb"; empty for a plain path.
+TALLYXDB_EXPORT QString serverOfDatabaseName(const QString &name);
 
 } // namespace db

@@ -51,6 +51,15 @@ class TALLYXDB_EXPORT ConnectionError : public DatabaseError
 {
 public:
     using DatabaseError::DatabaseError;
+    // A connection that was open and is gone: the message is a plain line naming the server (the server part
+    // of the database name) and saying that the next action connects again, then the server's own text.
+    static ConnectionError lost(const QString &server, const QString &serverText, int code = 0,
+                                const QString &statement = {});
+    // The server's or the client's own text, without the line above.
+    QString serverText() const { return m_serverText.isNull() ? message() : m_serverText; }
+
+private:
+    QString m_serverText;
 };
 
 // Text that ISO 8859-1 cannot hold, refused before it reaches the database.

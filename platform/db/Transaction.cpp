@@ -16,11 +16,11 @@ Transaction::Transaction(Database *database, QObject *parent) : QObject(parent),
 
 Transaction::~Transaction()
 {
+    // Work that nobody committed is rolled back, also while an error unwinds past the transaction's owner.
     try {
-        if (active())
-            commit();
+        if (active()) rollback();
     } catch (...) {
-        // Nothing may leave a destructor; the server rolls back a transaction it could not commit.
+        // Nothing may leave a destructor; the server rolls back a transaction it lost.
         if (d->transaction)
             d->transaction->release();
         d->transaction = nullptr;

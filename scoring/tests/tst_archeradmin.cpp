@@ -155,6 +155,35 @@ private slots:
         QCOMPARE(a.f.dm.IBQryArcher.sql(), QStringList{"Select * from ARCHER"});
     }
 
+    // The server ends the connection while the window is open: the next click on a country tells it once,
+    // the clicks after it show each country's archers, and what is done then is stored by OK.
+    void countryClicksAfterALostConnection()
+    {
+        Admin a;
+        MessageCapture boxes;
+        a.run([&](TfrmAdmin &w) {
+            cutConnection(a.f.dm.IBDBCompetition);
+            Admin::select(w, "Sweden");
+            QCOMPARE(boxes.texts().size(), 1);
+            const QString lost = QString("The connection to the database server \"%1\" was lost. The next "
+                                         "action connects again.\r")
+                                     .arg(a.f.contest.Server);
+            QVERIFY2(boxes.texts()[0].startsWith(lost), qPrintable(boxes.texts()[0]));
+            Admin::select(w, "Denmark");
+            QCOMPARE(w.wwdbgArcher->model()->rowCount(), 2);
+            Admin::select(w, "Sweden");
+            QCOMPARE(w.wwdbgArcher->model()->rowCount(), 1);
+            QCOMPARE(w.wwdbgArcher->model()->index(0, 0).data().toString(), QString("Bo"));
+            answerName("Norway");
+            w.acAddCountry->trigger();
+            QCOMPARE(boxes.texts().size(), 1);
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+        });
+        QCOMPARE(boxes.texts().size(), 1);
+        QCOMPARE(a.count("select count(*) from COUNTRY where NAME = 'Norway'"), 1);
+        QCOMPARE(a.f.dm.ArcherList->count(), 3);
+    }
+
     void archerTypedWithEveryColumn()
     {
         Admin a;

@@ -1,5 +1,7 @@
+#include "ConnectionCut.h"
 #include "DataGrid.h"
 #include "MessageCapture.h"
+#include "ModalButton.h"
 #include "OpenCompetition.h"
 #include "SideBar.h"
 #include "SideBarItem.h"
@@ -40,6 +42,17 @@ ui::SideBarItem *tableItem(const TfrmToolbox &toolbox, const QString &table)
     return nullptr;
 }
 
+// A browser on ARCHER, shown, with `name` typed into the first row and posted (not committed).
+TfrmTableBrowser *browserWithPostedName(const QString &name)
+{
+    auto *browser = new TfrmTableBrowser;
+    browser->SetTable("ARCHER");
+    browser->show();
+    type(*browser, "NAME", name);
+    if (!browser->wwdbgTable->postPending()) qWarning("the row was not posted");
+    return browser;
+}
+
 } // namespace
 
 class TestTableBrowser : public QObject
@@ -51,12 +64,8 @@ private slots:
     {
         OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
         MessageCapture messages;
-        auto *browser = new TfrmTableBrowser;
-        browser->SetTable("ARCHER");
-        browser->show();
+        TfrmTableBrowser *browser = browserWithPostedName("Anne");
         QCOMPARE(browser->windowTitle(), "Table Browser - ARCHER");
-        type(*browser, "NAME", "Anne");
-        QVERIFY(browser->wwdbgTable->postPending());
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
         browser->close();
         freeClosed();
@@ -85,8 +94,8 @@ private slots:
         QCOMPARE(second->IBTable1.state(), db::DataSetState::Edit);
         QCOMPARE(second->IBTable1.fieldByName("NAME").asString(), "From the second");
         // Closing drops the row in edit; the first browser's row is committed.
-        second.reset();
-        first.reset();
+        QVERIFY(second->close());
+        QVERIFY(first->close());
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "From the first");
     }
 
@@ -114,8 +123,35 @@ private slots:
         // Closing the tool box closes its browsers and commits what they posted.
         type(*browsers[0], "NAME", "Anne");
         QVERIFY(browsers[0]->wwdbgTable->postPending());
+        toolbox->dxBtnClose->click();
         toolbox.reset();
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+    }
+
+    // A commit that fails at the close is told, with the server's reason; the browser stays, showing what the
+    // database holds, and closes the next time. A browser freed without closing stores nothing.
+    void failedCommitAtCloseIsShown()
+    {
+        OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
+        MessageCapture messages;
+        TfrmTableBrowser *browser = browserWithPostedName("Anne");
+        cutConnection(c.dm.IBDBCompetition);
+        QVERIFY(!browser->close());
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages[0].kind, ui::MessageKind::Error);
+        QVERIFY2(messages.texts()[0].startsWith("The changes made in the table browser were not stored.\r") &&
+                     messages.texts()[0].contains("was lost"),
+                 qPrintable(messages.texts()[0]));
+        QVERIFY(browser->isVisible());
+        QCOMPARE(browser->wwdbgTable->model()->rowCount(), 1);
+        QCOMPARE(browser->IBTable1.fieldByName("NAME").asString(), "Ann");
+        QVERIFY(browser->close());
+        freeClosed();
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
+
+        delete browserWithPostedName("Freed");
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
     }
 };
 

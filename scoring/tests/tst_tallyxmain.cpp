@@ -1,4 +1,5 @@
 #include "CompetitionFile.h"
+#include "ConnectionCut.h"
 #include "FileDialogs.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
@@ -490,6 +491,28 @@ private slots:
         QCOMPARE(messages.texts(), QStringList());
         QVERIFY(window->PointEntryProc);
         QCOMPARE(dm->property("fixtureCalls").toInt(), 1);
+    }
+
+    // A lost connection met by another window's action (the point-entry window re-reading the archers):
+    // Points then calls the module as before, the archers are read again, and Exit closes Tallyx.
+    void pointsAndExitAfterALostConnection()
+    {
+        MessageCapture messages;
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("Cut"), QStringLiteral("PointEntryFixture"), 2);
+        open(competition.fileName);
+        cutConnection(dm->IBDBCompetition);
+        QVERIFY_THROWS_EXCEPTION(db::ConnectionError, dm->SortArchers(QStringLiteral("LANENO, LANELETTER")));
+        window->acPoints->trigger();
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(dm->property("fixtureCalls").toInt(), 1);
+        QCOMPARE(dm->IBQryArcher.recordCount(), 2);
+        QCOMPARE(dm->IBQryArcher.sql().value(1), QStringLiteral("ORDER BY LANENO, LANELETTER"));
+        QSignalSpy closed(window.get(), &TfrmMainTallyx::closed);
+        window->show();
+        QTest::mouseClick(window->dxBtnExit, Qt::LeftButton);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(messages.messages.isEmpty());
     }
 
     void closingWithoutACompetition()

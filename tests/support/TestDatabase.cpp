@@ -1,5 +1,8 @@
 #include "TestDatabase.h"
 
+#include "Database.h"
+#include "TallyxSettings.h"
+
 #include <QFile>
 #include <QUuid>
 #include <stdexcept>
@@ -29,3 +32,10 @@ TestDatabase::TestDatabase() : m_path(freshPath())
 TestDatabase::~TestDatabase() { QFile::remove(m_path); }
 
 QString TestDatabase::connectionName() const { return QStringLiteral("localhost:") + m_path; }
+
+void TestDatabase::aim(db::Database &database) const
+{
+    database.setDatabaseName(connectionName());
+    database.setUserName(TallyxSettings::databaseUser());
+    database.setPassword(TallyxSettings::databasePassword());
+}

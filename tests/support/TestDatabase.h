@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace db {
+class Database;
+}
+
 class TestDatabase
 {
 public:
@@ -16,6 +20,8 @@ public:
     QString path() const { return m_path; }
     // "localhost:" and the path.
     QString connectionName() const;
+    // Gives `database` this file's connection name and the settings' credentials; it connects at first use.
+    void aim(db::Database &database) const;
 
     static QString folder();
     static QString templatePath();

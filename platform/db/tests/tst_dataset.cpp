@@ -377,7 +377,7 @@ private slots:
             t.fieldByName("ROUNDNO").setAsInteger(1);
             t.fieldByName("ARROWNO").setAsInteger(2);
             t.post();
-            // The browser's transaction commits when it goes.
+            browser.commit();
         }
         Query q;
         q.setDatabase(&c.database);

@@ -214,7 +214,8 @@ private slots:
     }
 
     // Cut while a statement runs, while a half-fetched select is open, and before a rollback: each gives one
-    // ConnectionError and leaves nothing that blocks the next use.
+    // ConnectionError and leaves nothing that blocks the next use. The select stays open (a rollback closes
+    // it) and reads all its rows again at its next use.
     void cutConnectionInEachCall_data()
     {
         QTest::addColumn<QString>("call");
@@ -257,7 +258,7 @@ private slots:
         QVERIFY(clock.elapsed() < 3000);
         QVERIFY(!c.database.connected());
         QVERIFY(!c.transaction.active());
-        QVERIFY(!countries.active());
+        QCOMPARE(countries.active(), call != "rollback");
 
         countries.open();
         QCOMPARE(countries.recordCount(), rows);

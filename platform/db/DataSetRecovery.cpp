@@ -1,0 +1,146 @@
+// A dataset after its connection was lost: kept open with the rows it had read, and read again where it stood
+// by its next use.
+
+#include "DataSet.h"
+
+#include "SqlText.h"
+#include "Statement.h"
+
+#include <QHash>
+
+namespace db {
+
+void DataSet::abandon(std::vector<Firebird::IReferenceCounted *> &handles)
+{
+    const bool unfinished = m_cursor != nullptr;
+    if (m_cursor) m_cursor->abandon(handles);
+    m_cursor.reset();
+    if (!active()) return;
+    cancel();
+    if (!m_lost) {
+        m_lost = true;
+        m_lostUnfinished = unfinished;
+    }
+}
+
+void DataSet::restoreIfLost() const
+{
+    if (m_lost) const_cast<DataSet *>(this)->reopenLost();
+}
+
+QVector<int> DataSet::identityColumns() const
+{
+    for (const QString &sql : {deleteSql(), modifySql()}) {
+        QVector<int> key;
+        for (const QString &name : parseParameters(sql).parameters) {
+            if (!name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) continue;
+            const int index = fieldIndex(name.mid(4));
+            if (index < 0) {
+                key.clear();
+                break;
+            }
+            if (!key.contains(index)) key << index;
+        }
+        if (!key.isEmpty()) return key;
+    }
+    QVector<int> all;
+    for (int index = 0; index < fieldCount(); ++index)
+        all << index;
+    return all;
+}
+
+QString DataSet::identityOf(const Row &row, const QVector<int> &columns) const
+{
+    QStringList parts;
+    for (const int index : columns) {
+        const QVariant value = row.values.value(index);
+        parts << (value.isNull() ? QStringLiteral("\x01") : value.toString());
+    }
+    return parts.join(QLatin1Char('\x1f'));
+}
+
+// The rows are read again to the depth they had been fetched to, and on until the row the dataset stood on
+// turns up. Rows that are found again keep their bookmarks, so that views and their selections go on. A
+// reading that fails leaves the dataset as it was, still to be read again.
+void DataSet::reopenLost()
+{
+    std::vector<RowPtr> oldAll = std::move(m_all);
+    std::vector<RowPtr> oldRows = std::move(m_rows);
+    const std::vector<ColumnInfo> oldColumns = m_columns;
+    const bool oldUnfinished = m_lostUnfinished;
+    const int oldCurrent = m_current;
+    const bool oldBof = m_bof;
+    const bool oldEof = m_eof;
+    const RowPtr oldRow =
+        oldRows.empty() ? nullptr : oldRows[size_t(std::min<size_t>(m_current, oldRows.size() - 1))];
+    m_all.clear();
+    m_rows.clear();
+    m_lost = false;
+    int found = -1;
+    try {
+        startCursor();
+        QMultiHash<QString, Bookmark> known;
+        const bool sameColumns =
+            oldColumns.size() == m_columns.size() &&
+            std::equal(oldColumns.begin(), oldColumns.end(), m_columns.begin(),
+                       [](const ColumnInfo &a, const ColumnInfo &b) { return a.name == b.name; });
+        const QVector<int> key = sameColumns ? identityColumns() : QVector<int>();
+        // Inserted in reverse, so that values() gives equal rows' bookmarks in their old order.
+        for (auto row = oldAll.rbegin(); row != oldAll.rend() && !key.isEmpty(); ++row)
+            known.insert(identityOf(**row, key), (*row)->id);
+        auto adopt = [&](Row &row) {
+            if (key.isEmpty()) return;
+            const QString identity = identityOf(row, key);
+            const auto mark = known.find(identity);
+            if (mark == known.end()) return;
+            row.id = mark.value();
+            known.erase(mark);
+        };
+        auto findOld = [&] {
+            for (size_t i = 0; oldRow && i < m_rows.size(); ++i) {
+                if (m_rows[i]->id == oldRow->id) return int(i);
+            }
+            return -1;
+        };
+        while (m_all.size() < oldAll.size() && fetchRow())
+            adopt(*m_all.back());
+        bool seen = std::any_of(m_all.begin(), m_all.end(),
+                                [&](const RowPtr &row) { return oldRow && row->id == oldRow->id; });
+        while (!seen && oldRow && !key.isEmpty() && fetchRow()) {
+            adopt(*m_all.back());
+            seen = m_all.back()->id == oldRow->id;
+        }
+        found = findOld();
+        if (m_rows.empty()) ensureRows(1);
+    } catch (...) {
+        m_cursor.reset();
+        m_all = std::move(oldAll);
+        m_rows = std::move(oldRows);
+        m_columns = oldColumns;
+        m_lost = true;
+        m_lostUnfinished = oldUnfinished;
+        m_current = oldCurrent;
+        m_bof = oldBof;
+        m_eof = oldEof;
+        throw;
+    }
+    if (found >= 0) {
+        m_current = found;
+        m_bof = oldBof;
+        m_eof = oldEof;
+    } else if (!oldRow) {
+        m_current = 0;
+        m_bof = true;
+        m_eof = m_rows.empty();
+    } else {
+        m_current = std::clamp(oldCurrent, 0, std::max(0, int(m_rows.size()) - 1));
+        m_bof = m_rows.empty() || oldBof;
+        m_eof = m_rows.empty() || oldEof;
+    }
+    m_lostUnfinished = false;
+    m_openSerial = nextOpenSerial();
+    emit opened();
+    emit currentChanged(currentRow());
+}
+
+} // namespace db
