@@ -78,6 +78,7 @@ struct Transaction::Impl
     Firebird::ITransaction *transaction = nullptr;
     QList<DataSet *> dataSets;
     int lockTimeout = -1;
+    Transaction::Isolation isolation = Transaction::Isolation::Snapshot;
 };
 
 } // namespace db
