@@ -88,6 +88,13 @@ bool TPointEntryForm::StoreStep()
     TSavePointsReport report;
     try {
         report = FArcher->savePoints(&m_loadedArrows);
+    } catch (const EPointsInUseError &) {
+        ui::showMessage(
+            QStringLiteral("The arrows of %1 were not stored: another user or program is changing this "
+                           "archer's arrows.\rMove on again to store the values shown.")
+                .arg(ArcherTitle()),
+            ui::MessageKind::Warning);
+        throw ui::Abort();
     } catch (const EOtherUserError &) {
         ui::showMessage(
             QStringLiteral("The arrows of %1 were not stored: another scorer stored arrows of this "

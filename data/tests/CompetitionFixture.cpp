@@ -39,6 +39,42 @@ QVariantList SideConnection::row(const QString &sql)
     return values;
 }
 
+HoldingConnection::HoldingConnection(const TestDatabase &file)
+{
+    m_database.setDatabaseName(file.connectionName());
+    m_database.setUserName(TallyxSettings::databaseUser());
+    m_database.setPassword(TallyxSettings::databasePassword());
+}
+
+HoldingConnection::~HoldingConnection()
+{
+    try {
+        rollback();
+        m_database.disconnect();
+    } catch (const std::exception &) {
+        // A test that failed may leave the connection in any state; the server ends it.
+    }
+}
+
+void HoldingConnection::run(const QString &sql)
+{
+    db::SqlStatement statement;
+    statement.setDatabase(&m_database);
+    statement.setTransaction(&m_transaction);
+    statement.setSql({sql});
+    statement.execQuery();
+}
+
+void HoldingConnection::commit()
+{
+    if (m_transaction.active()) m_transaction.commit();
+}
+
+void HoldingConnection::rollback()
+{
+    if (m_transaction.active()) m_transaction.rollback();
+}
+
 CompetitionFixture::CompetitionFixture(const QStringList &seed)
 {
     for (const QString &sql : seed)

@@ -23,6 +23,22 @@ private:
     db::Database m_database;
 };
 
+// Another program's connection whose changes stay uncommitted, holding the rows they touch, until it commits or
+// rolls back (at the latest when it is destroyed: rolled back).
+class HoldingConnection
+{
+public:
+    explicit HoldingConnection(const TestDatabase &file);
+    ~HoldingConnection();
+    void run(const QString &sql);
+    void commit();
+    void rollback();
+
+private:
+    db::Database m_database;
+    db::Transaction m_transaction{&m_database};
+};
+
 class CompetitionFixture
 {
 public:
