@@ -149,8 +149,7 @@ bool pointsHeldByAnother(db::Query &points, qint32 archerID)
     } catch (const db::LockConflictError &) {
         held = true;
     }
-    if (probe.active())
-        probe.rollback();
+    if (probe.active()) probe.rollback();
     return held;
 }
 
@@ -267,8 +266,7 @@ TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
             if (isOtherUsersConflict(error, inserting)) {
                 // Another user changed the same arrows: undo everything this save wrote.
                 points.transaction()->rollback();
-                if (pointsHeldByAnother(points, ID))
-                    throw EPointsInUseError(QString());
+                if (pointsHeldByAnother(points, ID)) throw EPointsInUseError(QString());
                 throw EOtherUserError(QString());
             }
             ++report.Dropped;

@@ -23,8 +23,8 @@ private:
     db::Database m_database;
 };
 
-// Another program's connection whose changes stay uncommitted, holding the rows they touch, until it commits or
-// rolls back (at the latest when it is destroyed: rolled back).
+// Another program's connection whose changes stay uncommitted, holding the rows they touch, until it commits
+// or rolls back (at the latest when it is destroyed: rolled back).
 class HoldingConnection
 {
 public:

@@ -257,9 +257,10 @@ private slots:
         QTest::addColumn<QString>("hold");
         QTest::addColumn<bool>("commit");
         QTest::addColumn<bool>("asRead"); // the store right after the read, in its snapshot
-        QTest::newRow("stored arrow, after the read") << "update POINTS set POINT = 1 where ARCHERID = 10 and "
-                                                         "ROUNDNO = 1 and ARROWNO = 2"
-                                                      << true << true;
+        QTest::newRow("stored arrow, after the read")
+            << "update POINTS set POINT = 1 where ARCHERID = 10 and "
+               "ROUNDNO = 1 and ARROWNO = 2"
+            << true << true;
         QTest::newRow("stored arrow, read again") << "update POINTS set POINT = 1 where ARCHERID = 10 and "
                                                      "ROUNDNO = 1 and ARROWNO = 2"
                                                   << false << false;

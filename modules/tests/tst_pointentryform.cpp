@@ -122,16 +122,17 @@ private slots:
     {
         QFETCH(bool, greenrange);
         const QString name = "VALLADONT Jean-Charles <b>";
-        CompetitionFixture f(sampleCompetition() +
-                             QStringList{"update ARCHER set NAME = '" + name +
-                                             "', LANE = '165191051A', BOWTYPE = 1, AGECLASSNO = 1, "
-                                             "SHOOTINGCLASS = 1 where ARCHERID = 12",
-                                         "update COUNTRY set NAME = 'Bueskyttelauget Sonderjylland Nord'",
-                                         "update BOWTYPES set DESCRIPTION = 'Compound Unlimited Release'",
-                                         "update AGECLASS set DESCRIPTION = 'Senior Master Veteran Fifty Plus "
-                                         "and Beyond'",
-                                         "update SHOOTINGCLASSES set DESCRIPTION = 'Recurve Men Olympic "
-                                         "Distance Long Version'"});
+        CompetitionFixture f(
+            sampleCompetition() +
+            QStringList{"update ARCHER set NAME = '" + name +
+                            "', LANE = '165191051A', BOWTYPE = 1, AGECLASSNO = 1, "
+                            "SHOOTINGCLASS = 1 where ARCHERID = 12",
+                        "update COUNTRY set NAME = 'Bueskyttelauget Sonderjylland Nord'",
+                        "update BOWTYPES set DESCRIPTION = 'Compound Unlimited Release'",
+                        "update AGECLASS set DESCRIPTION = 'Senior Master Veteran Fifty Plus "
+                        "and Beyond'",
+                        "update SHOOTINGCLASSES set DESCRIPTION = 'Recurve Men Olympic "
+                        "Distance Long Version'"});
         auto form = makeWindow(greenrange, f.dm);
         QCOMPARE(shown(*form), name);
 

@@ -161,9 +161,10 @@ private slots:
         };
         MessageCapture messages;
         s.b->dxBtnNext->click();
-        QCOMPARE(messages.texts(),
-                 QStringList{"The arrows of Carl (ID 12) were not stored: another scorer stored arrows of this "
-                             "archer at the same moment.\rMove on again to store the values shown."});
+        QCOMPARE(
+            messages.texts(),
+            QStringList{"The arrows of Carl (ID 12) were not stored: another scorer stored arrows of this "
+                        "archer at the same moment.\rMove on again to store the values shown."});
         QVERIFY(s.b->FChanged);
         QCOMPARE(storedArrows(s.f.side, 12), QStringList{"1/1=8"});
         s.secondDm.IBQryPoints.beforePost = nullptr;
@@ -208,9 +209,10 @@ private slots:
         clock.start();
         QTest::keyClick(edit, Qt::Key_PageDown);
         QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(messages.texts(),
-                 QStringList{"The arrows of Anna (lane 2B, ID 10) were not stored: another user or program is "
-                             "changing this archer's arrows.\rMove on again to store the values shown."});
+        QCOMPARE(
+            messages.texts(),
+            QStringList{"The arrows of Anna (lane 2B, ID 10) were not stored: another user or program is "
+                        "changing this archer's arrows.\rMove on again to store the values shown."});
         QCOMPARE(s.a->lblNameVal->text(), QString("Anna"));
         QCOMPARE(edit->text(), QString("4"));
         QVERIFY(s.a->FChanged);

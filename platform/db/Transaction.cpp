@@ -88,9 +88,15 @@ void Transaction::setLockTimeout(int seconds) { d->lockTimeout = seconds < 0 ? -
 
 int Transaction::lockTimeout() const { return d->lockTimeout; }
 
-void Transaction::setIsolation(Isolation isolation) { d->isolation = isolation; }
+void Transaction::setIsolation(Isolation isolation)
+{
+    d->isolation = isolation;
+}
 
-Transaction::Isolation Transaction::isolation() const { return d->isolation; }
+Transaction::Isolation Transaction::isolation() const
+{
+    return d->isolation;
+}
 
 void Transaction::ensureStarted()
 {

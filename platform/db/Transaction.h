@@ -43,7 +43,11 @@ public:
     // stood when it started. LatestCommitted: the rows as last committed, and a row another transaction holds
     // uncommitted cannot be read at all (a LockConflictError once the lock time-out has passed), which tells
     // a row being changed now from one changed and committed. Takes effect at the next start.
-    enum class Isolation { Snapshot, LatestCommitted };
+    enum class Isolation
+    {
+        Snapshot,
+        LatestCommitted
+    };
     void setIsolation(Isolation isolation);
     Isolation isolation() const;
 
