@@ -120,6 +120,11 @@ void TPointEntryForm::SetHostDataModule(TdmTallyx *dataModule)
     }
 }
 
+QString TPointEntryForm::UnstoredArcher() const
+{
+    return m_loaded && FChanged ? ArcherTitle() : QString();
+}
+
 void TPointEntryForm::buildTopPanel()
 {
     Panel1 = new QFrame(this);
