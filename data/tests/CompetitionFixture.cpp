@@ -23,6 +23,23 @@ void SideConnection::run(const QString &sql)
     transaction.commit();
 }
 
+HeldChange::HeldChange(const TestDatabase &file, const QString &sql)
+{
+    m_database.setDatabaseName(file.connectionName());
+    m_database.setUserName(TallyxSettings::databaseUser());
+    m_database.setPassword(TallyxSettings::databasePassword());
+    db::SqlStatement statement;
+    statement.setDatabase(&m_database);
+    statement.setTransaction(&m_transaction);
+    statement.setSql({sql});
+    statement.execQuery();
+}
+
+void HeldChange::release()
+{
+    if (m_transaction.active()) m_transaction.rollback();
+}
+
 QVariantList SideConnection::row(const QString &sql)
 {
     db::Transaction transaction(&m_database);
@@ -37,42 +54,6 @@ QVariantList SideConnection::row(const QString &sql)
         values << query.field(i).value();
     transaction.commit();
     return values;
-}
-
-HoldingConnection::HoldingConnection(const TestDatabase &file)
-{
-    m_database.setDatabaseName(file.connectionName());
-    m_database.setUserName(TallyxSettings::databaseUser());
-    m_database.setPassword(TallyxSettings::databasePassword());
-}
-
-HoldingConnection::~HoldingConnection()
-{
-    try {
-        rollback();
-        m_database.disconnect();
-    } catch (const std::exception &) {
-        // A test that failed may leave the connection in any state; the server ends it.
-    }
-}
-
-void HoldingConnection::run(const QString &sql)
-{
-    db::SqlStatement statement;
-    statement.setDatabase(&m_database);
-    statement.setTransaction(&m_transaction);
-    statement.setSql({sql});
-    statement.execQuery();
-}
-
-void HoldingConnection::commit()
-{
-    if (m_transaction.active()) m_transaction.commit();
-}
-
-void HoldingConnection::rollback()
-{
-    if (m_transaction.active()) m_transaction.rollback();
 }
 
 CompetitionFixture::CompetitionFixture(const QStringList &seed)

@@ -23,16 +23,14 @@ private:
     db::Database m_database;
 };
 
-// Another program's connection whose changes stay uncommitted, holding the rows they touch, until it commits
-// or rolls back (at the latest when it is destroyed: rolled back).
-class HoldingConnection
+// Another program's change left uncommitted: the rows it changed stay locked until it is released (rolled
+// back), at the latest when it goes.
+class HeldChange
 {
 public:
-    explicit HoldingConnection(const TestDatabase &file);
-    ~HoldingConnection();
-    void run(const QString &sql);
-    void commit();
-    void rollback();
+    HeldChange(const TestDatabase &file, const QString &sql);
+    ~HeldChange() { release(); }
+    void release();
 
 private:
     db::Database m_database;

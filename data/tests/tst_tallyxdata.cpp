@@ -276,8 +276,7 @@ private slots:
         if (!asRead) f.dm.IBQryPoints.close();
         anna->Results[1]->Point = 2;
         anna->Results.insert(2, arrow(1, 3, 4));
-        HoldingConnection other(f.competitionFile);
-        other.run(hold);
+        HeldChange other(f.competitionFile, hold);
         MessageCapture messages;
         QElapsedTimer clock;
         clock.start();
@@ -293,7 +292,8 @@ private slots:
         QVERIFY(!f.dm.IBTransPoints.active());
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=8", "2/1=7"}));
 
-        commit ? other.commit() : other.rollback();
+        other.release();
+        if (commit) f.side.run(hold);
         anna->savePoints();
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=2", "1/3=4", "2/1=7"}));
     }

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 
 Q_DECLARE_METATYPE(ui::Answer)
 
@@ -73,11 +74,11 @@ private slots:
         Tallyx t;
         QCOMPARE(t.form.lblNameVal->text(), QString("Carl"));
         typeInto(pointEdit(t.form, 1, 1), "9\r8");
-        HoldingConnection other(t.f.competitionFile);
+        std::optional<HeldChange> other;
         if (cut)
             cutConnection(t.f.dm.IBDBCompetition);
         else
-            other.run("insert into POINTS values (12, 1, 1, 5, 'F', 'F')");
+            other.emplace(t.f.competitionFile, "insert into POINTS values (12, 1, 1, 5, 'F', 'F')");
         QSignalSpy closed(&t.main, &TfrmMainTallyx::closed);
         MessageCapture messages;
         messages.answer(answer);
@@ -105,7 +106,7 @@ private slots:
             QCOMPARE(closed.size(), 1);
             QCOMPARE(t.main.pnlStatus->text(), QString("Disconnecting database...."));
         }
-        other.rollback();
+        other.reset();
         QCOMPARE(storedCount(t.f.side, 12), 0);
     }
 

@@ -200,8 +200,7 @@ private slots:
         Scorers s;
         s.a->dxBtnPrior->click();
         QCOMPARE(s.a->lblNameVal->text(), QString("Anna"));
-        HoldingConnection other(s.f.competitionFile);
-        other.run(hold);
+        HeldChange other(s.f.competitionFile, hold);
         TPointEdit *edit = pointEdit(*s.a, 1, arrow);
         typeInto(edit, keys);
         MessageCapture messages;
@@ -217,7 +216,9 @@ private slots:
         QCOMPARE(edit->text(), QString("4"));
         QVERIFY(s.a->FChanged);
 
-        commit ? other.commit() : other.rollback();
+        // The other program ends its transaction: with its change committed, or rolled back.
+        other.release();
+        if (commit) s.f.side.run(hold);
         messages.messages.clear();
         QTest::keyClick(edit, Qt::Key_PageDown);
         QCOMPARE(s.a->lblNameVal->text(), QString("Carl"));
