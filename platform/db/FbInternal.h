@@ -75,10 +75,10 @@ struct Database::Impl
 struct Transaction::Impl
 {
     QPointer<Database> database;
+    Transaction::Isolation isolation = Transaction::Isolation::Snapshot;
     Firebird::ITransaction *transaction = nullptr;
     QList<DataSet *> dataSets;
     int lockTimeout = -1;
-    Transaction::Isolation isolation = Transaction::Isolation::Snapshot;
 };
 
 } // namespace db
