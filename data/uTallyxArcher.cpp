@@ -7,7 +7,11 @@
 #include "uTallyxClasses.h"
 #include "uTallyxData.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,11 +122,35 @@ bool sameValues(const TArcheryPoint &a, const TArcheryPoint &b)
     return a.Point == b.Point && a.Cross == b.Cross && a.EmptyScore == b.EmptyScore;
 }
 
-// A conflict with another user's concurrent store of the same rows.
+// A conflict with another user's change of the same rows.
 bool isOtherUsersConflict(const db::DatabaseError &error, bool inserting)
 {
     return error.message().contains(QLatin1String("deadlock"), Qt::CaseSensitive) ||
            (inserting && error.code() == UniqueKeyViolation);
+}
+
+// Whether another transaction holds one of the archer's arrow rows changed and uncommitted. The conflict
+// itself does not tell: the server reports the same error whether the other transaction committed its change
+// or still held it when the wait ended. Reading the latest committed rows does, at once.
+bool pointsHeldByAnother(db::Query &points, qint32 archerID)
+{
+    db::Transaction probe(points.database());
+    probe.setIsolation(db::Transaction::Isolation::LatestCommitted);
+    probe.setLockTimeout(0);
+    db::Query rows;
+    rows.setDatabase(points.database());
+    rows.setTransaction(&probe);
+    rows.setSql({QStringLiteral("SELECT ROUNDNO, ARROWNO FROM POINTS"),
+                 QStringLiteral("WHERE ARCHERID = '%1'").arg(archerID)});
+    bool held = false;
+    try {
+        rows.open();
+        rows.recordCount(); // reads every row
+    } catch (const db::LockConflictError &) {
+        held = true;
+    }
+    if (probe.active()) probe.rollback();
+    return held;
 }
 
 } // namespace
@@ -137,14 +165,28 @@ TSavePointsReport TArcher::savePoints(const std::vector<TArcheryPoint> *Loaded)
     const bool asRead = m_pointsRead != 0 && m_pointsReadFor == ID && points.active() &&
                         points.openSerial() == m_pointsRead && points.state() == db::DataSetState::Browse;
     m_pointsRead = 0;
+    // The lock time-out the points transaction starts with is the whole store's wait: a second try gets what
+    // the first left of it.
+    db::Transaction &transaction = *points.transaction();
+    const int wait = transaction.lockTimeout();
+    QElapsedTimer clock;
+    clock.start();
     if (asRead) {
         try {
             return writePoints(Loaded);
+        } catch (const EPointsInUseError &) {
+            // Reading the rows again would only wait for the same rows again.
+            throw;
         } catch (const EOtherUserError &) {
             // Rolled back: read the rows again below.
         }
     }
-    openArcherPoints(points, ID);
+    {
+        const auto restore = qScopeGuard([&transaction, wait] { transaction.setLockTimeout(wait); });
+        if (asRead && wait > 0)
+            transaction.setLockTimeout(std::max(0, wait - int((clock.elapsed() + 999) / 1000)));
+        openArcherPoints(points, ID);
+    }
     return writePoints(Loaded);
 }
 
@@ -222,8 +264,9 @@ TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
             // The refused row is dropped, so that no later move of the cursor tries to post it again.
             points.cancel();
             if (isOtherUsersConflict(error, inserting)) {
-                // Another user stored the same arrows: undo everything this save wrote.
+                // Another user changed the same arrows: undo everything this save wrote.
                 points.transaction()->rollback();
+                if (pointsHeldByAnother(points, ID)) throw EPointsInUseError(QString());
                 throw EOtherUserError(QString());
             }
             ++report.Dropped;

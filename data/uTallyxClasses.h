@@ -251,6 +251,13 @@ class TALLYXDATA_EXPORT EOtherUserError : public EArcherError
 public:
     using EArcherError::EArcherError;
 };
+// Of those: another user or program holds one of the archer's arrow rows changed and not committed yet (no
+// store of another scorer, which holds its rows for milliseconds only); the message is empty.
+class TALLYXDATA_EXPORT EPointsInUseError : public EOtherUserError
+{
+public:
+    using EOtherUserError::EOtherUserError;
+};
 
 // Sort comparisons: negative when the first goes first, 0 when equal for this order, positive otherwise.
 // By score: total, hits, tens, X count, nines, each descending. 0 means a tie.

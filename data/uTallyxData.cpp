@@ -42,8 +42,9 @@ TdmTallyx::TdmTallyx(QObject *parent) : QObject(parent), ComputerName(&LocalComp
     IBTransPoints.setObjectName(QStringLiteral("IBTransPoints"));
     // A row held by another connection (or by the other transaction of this one) fails after a while instead
     // of freezing the window thread; a save then reports another user's change.
-    for (db::Transaction *transaction : {&IBTransCompetition, &IBTransBaseClasses, &IBTransPoints})
+    for (db::Transaction *transaction : {&IBTransCompetition, &IBTransBaseClasses})
         transaction->setLockTimeout(LockTimeoutSeconds);
+    IBTransPoints.setLockTimeout(PointsLockTimeoutSeconds);
     IBTransCompetition.setDatabase(&IBDBCompetition);
     IBTransPoints.setDatabase(&IBDBCompetition);
     IBTransBaseClasses.setDatabase(&IBDBBaseClasses);

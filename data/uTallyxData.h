@@ -66,6 +66,9 @@ public:
 
     // How long a transaction of the module waits for a row another transaction holds.
     static constexpr int LockTimeoutSeconds = 10;
+    // A store of arrows waits this long in all: another scorer's store holds its rows for milliseconds, so a
+    // longer wait is for a program that holds them uncommitted, and would only freeze the point entry.
+    static constexpr int PointsLockTimeoutSeconds = 3;
 
     // The open competition's header, owned by the main window.
     TContest *Contest = nullptr;

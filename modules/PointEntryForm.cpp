@@ -2,6 +2,7 @@
 
 #include "ErrorHandling.h"
 #include "ModalButton.h"
+#include "PlainText.h"
 #include "WindowStyle.h"
 #include "uStandardGUIClasses.h"
 #include "uTallyxData.h"
@@ -52,8 +53,12 @@ QLabel *label(QWidget *parent, const QString &text, int left, int top, bool bold
         font.setBold(true);
         result->setFont(font);
     }
+    result->adjustSize();
     return result;
 }
+
+// Room left between a value of the top panel and what follows it.
+constexpr int ValueGap = 6;
 
 void place(QWidget *widget, int left, int top, int width, int height)
 {
@@ -115,33 +120,43 @@ void TPointEntryForm::SetHostDataModule(TdmTallyx *dataModule)
     }
 }
 
+QString TPointEntryForm::UnstoredArcher() const
+{
+    return m_loaded && FChanged ? ArcherTitle() : QString();
+}
+
 void TPointEntryForm::buildTopPanel()
 {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // Each value ends before the next caption of its row (0: before the panel's right edge); a longer text is
+    // cut there with "…", the whole of it in the tool tip.
     struct Item
     {
         const char *caption;
         int left, top;
         QLabel **value;
         const char *name;
-        int valueLeft;
+        int valueLeft, valueRight;
     };
     const Item items[] = {
-        {"ID", 8, 8, &lblIDVal, "lblIDVal", 48},
-        {"Lane", 8, 24, &lblLaneVal, "lblLaneVal", 48},
-        {"Name", 89, 8, &lblNameVal, "lblNameVal", 147},
-        {"Bow Type", 89, 24, &lblBowTypeVal, "lblBowTypeVal", 147},
-        {"Country", 264, 8, &lblCountryVal, "lblCountryVal", 312},
-        {"Sex", 264, 24, &lblSexVal, "lblSexVal", 312},
-        {"Age Class", 448, 8, &lblAgeClassVal, "lblAgeClassVal", 509},
-        {"Shooting Class", 448, 24, &lblShootingClassVal, "lblShootingClassVal", 534},
+        {"ID", 8, 8, &lblIDVal, "lblIDVal", 48, 89},
+        {"Lane", 8, 24, &lblLaneVal, "lblLaneVal", 48, 89},
+        {"Name", 89, 8, &lblNameVal, "lblNameVal", 147, 264},
+        {"Bow Type", 89, 24, &lblBowTypeVal, "lblBowTypeVal", 147, 264},
+        {"Country", 264, 8, &lblCountryVal, "lblCountryVal", 312, 448},
+        {"Sex", 264, 24, &lblSexVal, "lblSexVal", 312, 448},
+        {"Age Class", 448, 8, &lblAgeClassVal, "lblAgeClassVal", 509, 0},
+        {"Shooting Class", 448, 24, &lblShootingClassVal, "lblShootingClassVal", 534, 0},
     };
     for (const Item &item : items) {
-        label(Panel1, QLatin1String(item.caption), item.left, item.top, true);
-        *item.value = label(Panel1, QString(), item.valueLeft, item.top, false);
-        (*item.value)->setObjectName(QLatin1String(item.name));
+        const QLabel *caption = label(Panel1, QLatin1String(item.caption), item.left, item.top, true);
+        auto *value = new ui::ElidedLabel(Panel1);
+        value->setObjectName(QLatin1String(item.name));
+        const int right = item.valueRight > 0 ? item.valueRight : m_layout.Width;
+        value->setGeometry(item.valueLeft, item.top, right - ValueGap - item.valueLeft, caption->height());
+        *item.value = value;
     }
 }
 
@@ -262,6 +277,9 @@ void TPointEntryForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place(Panel1, 0, 0, width(), PanelHeight);
+    // The last values of their rows reach to the panel's right edge.
+    for (QLabel *value : {lblAgeClassVal, lblShootingClassVal})
+        value->resize(std::max(0, width() - ValueGap - value->x()), value->height());
     place(Panel2, 0, height() - PanelHeight, width(), PanelHeight);
     // The buttons keep their distance from the right edge.
     dxBtnPrior->move(width() - (m_layout.Width - m_layout.PriorLeft), 8);
@@ -303,8 +321,6 @@ void TPointEntryForm::ShowArcher(TArcher *archer)
     lblSexVal->setText(archer->sex);
     lblAgeClassVal->setText(archer->AgeClass);
     lblShootingClassVal->setText(archer->ShootingClass);
-    for (QLabel *value : Panel1->findChildren<QLabel *>())
-        value->adjustSize();
 
     // Stored arrows go to the edit of their round and arrow number; one without an edit is not shown.
     QHash<quint64, TPointEdit *> edits;

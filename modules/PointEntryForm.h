@@ -29,6 +29,8 @@ class ModalButton;
 class TPointEntryForm : public QWidget
 {
     Q_OBJECT
+    // Read by Tallyx when the window refuses to close as Tallyx closes (its store failed).
+    Q_PROPERTY(QString unstoredArcher READ UnstoredArcher)
 public:
     // Lays the window out and runs the creation step on `dataModule`, the host's data module; an error of the
     // creation step is shown and the window is made all the same.
@@ -58,6 +60,8 @@ public:
     void SetHostDataModule(TdmTallyx *dataModule);
     // Whether the archer shown was read completely; only such an archer is ever stored.
     bool ArcherLoaded() const { return m_loaded; }
+    // The archer shown as the messages name him, when arrows typed for him may not be stored yet; else empty.
+    QString UnstoredArcher() const;
 
     void FormCreate();
     void ShowArcher(TArcher *archer);

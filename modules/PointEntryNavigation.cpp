@@ -88,11 +88,16 @@ bool TPointEntryForm::StoreStep()
     TSavePointsReport report;
     try {
         report = FArcher->savePoints(&m_loadedArrows);
-    } catch (const EOtherUserError &) {
+    } catch (const EOtherUserError &error) {
+        // Another user or program holds the rows changed, or another scorer stored them meanwhile.
+        const QString cause =
+            dynamic_cast<const EPointsInUseError *>(&error)
+                ? QStringLiteral("another user or program is changing this archer's arrows")
+                : QStringLiteral("another scorer stored arrows of this archer at the same moment");
         ui::showMessage(
-            QStringLiteral("The arrows of %1 were not stored: another scorer stored arrows of this "
-                           "archer at the same moment.\rMove on again to store the values shown.")
-                .arg(ArcherTitle()),
+            QStringLiteral("The arrows of %1 were not stored: %2.\rMove on again to store the values "
+                           "shown.")
+                .arg(ArcherTitle(), cause),
             ui::MessageKind::Warning);
         throw ui::Abort();
     } catch (const db::ConnectionError &error) {

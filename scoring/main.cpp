@@ -3,9 +3,13 @@
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
 #include "TallyxImages.h"
+#include "TerminationSignal.h"
 #include "UAbout.h"
 #include "uTallyxData.h"
 #include "uTallyxMain.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -14,6 +18,15 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(TallyxIcon());
     // A point-entry window may outlive the main window on screen; the run ends with the main window.
     application.setQuitOnLastWindowClosed(false);
+    // The desktop ends the run (SIGTERM, at log-out): one attempt to store, then the end at once, whatever
+    // boxes or dialogs are open; the watchdog ends it a few seconds later if that attempt hangs.
+    const TerminationSignal termination(
+        [] {
+            if (frmMainTallyx) frmMainTallyx->EndOnSignal();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        },
+        std::chrono::seconds(5));
 
     frmMainTallyx = new TfrmMainTallyx;
     dmTallyx = new TdmTallyx;

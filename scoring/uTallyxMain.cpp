@@ -35,6 +35,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 TfrmMainTallyx *frmMainTallyx = nullptr;
 
 namespace {
@@ -307,15 +309,38 @@ void TfrmMainTallyx::FormClose()
     dmTallyx->IBDBBaseClasses.disconnect();
 }
 
+void TfrmMainTallyx::EndOnSignal()
+{
+    ui::setMessageHandler([](const ui::Message &message) {
+        std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
+        return ui::Answer::No;
+    });
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && !window->isModal()) window->close();
+    }
+    // What a dialog or a box left uncommitted is rolled back by the server when the run ends.
+    if (!QApplication::activeModalWidget()) ui::runGuarded([this] { FormClose(); });
+}
+
 void TfrmMainTallyx::closeEvent(QCloseEvent *event)
 {
-    // The point-entry window stores its archer when it closes: it goes first, and Tallyx stays open when it
-    // refuses (its store failed).
+    // The point-entry window stores its archer when it closes: it goes first. When it refuses (its store
+    // failed), the user decides whether what it holds is given up; No keeps Tallyx open.
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != this && window->isVisible() && !window->isModal() && !window->close()) {
+        if (window == this || !window->isVisible() || window->isModal() || window->close()) continue;
+        const QString archer = window->property("unstoredArcher").toString();
+        const QString question =
+            archer.isEmpty()
+                ? QStringLiteral("The window \"%1\" could not be closed.\rClose Tallyx anyway?")
+                      .arg(window->windowTitle())
+                : QStringLiteral("The arrows typed for %1 were not stored.\rClose Tallyx anyway? The arrows "
+                                 "typed for this archer will be lost.")
+                      .arg(archer);
+        if (!ui::askYesNo(question, ui::MessageKind::Warning, ui::Answer::No)) {
             event->ignore();
             return;
         }
+        window->hide();
     }
     ui::runGuarded([this] { FormClose(); });
     event->accept();

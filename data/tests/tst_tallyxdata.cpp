@@ -231,6 +231,7 @@ private slots:
             anna->savePoints();
             QFAIL("the conflict went unnoticed");
         } catch (const EOtherUserError &e) {
+            QCOMPARE(e.className(), QString("EOtherUserError")); // committed: a concurrent store
             QVERIFY(e.message().isEmpty());
         }
         QCOMPARE(posts, 4);
@@ -246,6 +247,55 @@ private slots:
         anna->Results[1]->Point = 2;
         anna->savePoints();
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=2", "2/1=7"}));
+    }
+
+    // Another program holds one of the archer's rows changed and uncommitted: the store gives up within its
+    // one short wait, says so apart from a concurrent store, and writes nothing; once the other program has
+    // ended its transaction the next store writes.
+    void rowsHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<bool>("asRead"); // the store right after the read, in its snapshot
+        QTest::newRow("stored arrow, after the read")
+            << "update POINTS set POINT = 1 where ARCHERID = 10 and "
+               "ROUNDNO = 1 and ARROWNO = 2"
+            << true << true;
+        QTest::newRow("stored arrow, read again") << "update POINTS set POINT = 1 where ARCHERID = 10 and "
+                                                     "ROUNDNO = 1 and ARROWNO = 2"
+                                                  << false << false;
+        QTest::newRow("new arrow") << "insert into POINTS values (10, 1, 3, 1, 'F', 'F')" << false << true;
+    }
+    void rowsHeldByAnotherProgram()
+    {
+        QFETCH(QString, hold);
+        QFETCH(bool, commit);
+        QFETCH(bool, asRead);
+        CompetitionFixture f(sampleCompetition());
+        auto anna = archerOf(f.dm, 10, true);
+        if (!asRead) f.dm.IBQryPoints.close();
+        anna->Results[1]->Point = 2;
+        anna->Results.insert(2, arrow(1, 3, 4));
+        HeldChange other(f.competitionFile, hold);
+        MessageCapture messages;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            anna->savePoints();
+            QFAIL("the held row went unnoticed");
+        } catch (const EOtherUserError &e) {
+            QCOMPARE(e.className(), QString("EPointsInUseError"));
+            QVERIFY(e.message().isEmpty());
+        }
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(messages.texts().isEmpty());
+        QVERIFY(!f.dm.IBTransPoints.active());
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=8", "2/1=7"}));
+
+        other.release();
+        if (commit) f.side.run(hold);
+        anna->savePoints();
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=2", "1/3=4", "2/1=7"}));
     }
 
     void otherRefusalShowsHaloAndKeepsTheRest()

@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "ModalButton.h"
+#include "PlainText.h"
 #include "PointEntryFixture.h"
 #include "uDuelmatch.h"
 #include "uFieldrunCompetition.h"
@@ -7,6 +8,7 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -106,6 +108,72 @@ private slots:
         // The buttons keep their distance from the right edge.
         form->resize(width + 100, form->height());
         QCOMPARE(form->dxBtnNext->x(), nextLeft + 100);
+    }
+
+    // Long texts stay within their own room of the top panel, at the places the window gives them: cut with
+    // "…", the whole text in a plain tool tip.
+    void longTextsAreCutWithinTheirRoom_data()
+    {
+        QTest::addColumn<bool>("greenrange");
+        QTest::newRow("Greenrange") << true;
+        QTest::newRow("Duelmatch") << false;
+    }
+    void longTextsAreCutWithinTheirRoom()
+    {
+        QFETCH(bool, greenrange);
+        const QString name = "VALLADONT Jean-Charles <b>";
+        CompetitionFixture f(
+            sampleCompetition() +
+            QStringList{"update ARCHER set NAME = '" + name +
+                            "', LANE = '165191051A', BOWTYPE = 1, AGECLASSNO = 1, "
+                            "SHOOTINGCLASS = 1 where ARCHERID = 12",
+                        "update COUNTRY set NAME = 'Bueskyttelauget Sonderjylland Nord'",
+                        "update BOWTYPES set DESCRIPTION = 'Compound Unlimited Release'",
+                        "update AGECLASS set DESCRIPTION = 'Senior Master Veteran Fifty Plus "
+                        "and Beyond'",
+                        "update SHOOTINGCLASSES set DESCRIPTION = 'Recurve Men Olympic "
+                        "Distance Long Version'"});
+        auto form = makeWindow(greenrange, f.dm);
+        QCOMPARE(shown(*form), name);
+
+        struct Value
+        {
+            QLabel *label;
+            QPoint at;
+            int roomEnd; // where the next caption of its row begins, or the panel's right edge
+        };
+        const int edge = form->Panel1->width();
+        const QList<Value> values{
+            {form->lblIDVal, {48, 8}, 89},          {form->lblLaneVal, {48, 24}, 89},
+            {form->lblNameVal, {147, 8}, 264},      {form->lblBowTypeVal, {147, 24}, 264},
+            {form->lblCountryVal, {312, 8}, 448},   {form->lblSexVal, {312, 24}, 448},
+            {form->lblAgeClassVal, {509, 8}, edge}, {form->lblShootingClassVal, {534, 24}, edge},
+        };
+        QStringList cut;
+        for (const Value &value : values) {
+            const QString what = value.label->objectName();
+            QCOMPARE(value.label->pos(), value.at);
+            QVERIFY2(value.label->geometry().right() < value.roomEnd, qPrintable(what));
+            auto *label = qobject_cast<ui::ElidedLabel *>(value.label);
+            QVERIFY2(label, qPrintable(what));
+            const QString shownText = label->shownText();
+            QVERIFY2(label->fontMetrics().horizontalAdvance(shownText) <= label->width(), qPrintable(what));
+            if (shownText == label->text()) continue;
+            cut << what;
+            QVERIFY2(shownText.endsWith(QChar(0x2026)) && label->text().startsWith(shownText.chopped(1)),
+                     qPrintable(shownText));
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(label, &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), ui::plainToolTip(label->text()));
+            QToolTip::hideText();
+        }
+        for (const char *expected : {"lblLaneVal", "lblNameVal", "lblBowTypeVal", "lblCountryVal"})
+            QVERIFY2(cut.contains(expected), qPrintable(cut.join(' ')));
+
+        const QString screenshots = qEnvironmentVariable("TALLYX_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty())
+            form->grab().save(screenshots + (greenrange ? "/greenrange-long.png" : "/duelmatch-long.png"));
     }
 
     void typingAnEndAndCorrecting()

@@ -9,6 +9,7 @@
 #include "uFieldrunCompetition.h"
 #include "uStandardGUIClasses.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTreeWidget>
 #include <QtTest>
@@ -162,13 +163,70 @@ private slots:
         };
         MessageCapture messages;
         s.b->dxBtnNext->click();
-        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(
+            messages.texts(),
+            QStringList{"The arrows of Carl (ID 12) were not stored: another scorer stored arrows of this "
+                        "archer at the same moment.\rMove on again to store the values shown."});
         QVERIFY(s.b->FChanged);
         QCOMPARE(storedArrows(s.f.side, 12), QStringList{"1/1=8"});
         s.secondDm.IBQryPoints.beforePost = nullptr;
         s.b->dxBtnNext->click();
         QCOMPARE(storedArrows(s.f.side, 12), QStringList{"1/1=4"});
         QCOMPARE(messages.texts().size(), 2); // told that the other scorer's 8 was overwritten
+    }
+
+    // Another program (a table browser, isql) holds one of Anna's rows changed and uncommitted: Page Down
+    // gives up within a short wait, says that another user or program is changing her arrows and keeps the
+    // values; once the other program has ended its transaction, the next move stores them.
+    void rowHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<int>("arrow"); // of round 1
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("stored arrow, then committed")
+            << "update POINTS set POINT = 1 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 2" << 2 << "\b4"
+            << true << QStringList{"1/1=9", "1/2=4", "2/1=7"};
+        QTest::newRow("new arrow, then rolled back")
+            << "insert into POINTS values (10, 1, 3, 1, 'F', 'F')" << 3 << "4" << false
+            << QStringList{"1/1=9", "1/2=8", "1/3=4", "2/1=7"};
+    }
+    void rowHeldByAnotherProgram()
+    {
+        QFETCH(QString, hold);
+        QFETCH(int, arrow);
+        QFETCH(QString, keys);
+        QFETCH(bool, commit);
+        QFETCH(QStringList, stored);
+        Scorers s;
+        s.a->dxBtnPrior->click();
+        QCOMPARE(s.a->lblNameVal->text(), QString("Anna"));
+        HeldChange other(s.f.competitionFile, hold);
+        TPointEdit *edit = pointEdit(*s.a, 1, arrow);
+        typeInto(edit, keys);
+        MessageCapture messages;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(edit, Qt::Key_PageDown);
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(
+            messages.texts(),
+            QStringList{"The arrows of Anna (lane 2B, ID 10) were not stored: another user or program is "
+                        "changing this archer's arrows.\rMove on again to store the values shown."});
+        QCOMPARE(s.a->lblNameVal->text(), QString("Anna"));
+        QCOMPARE(edit->text(), QString("4"));
+        QVERIFY(s.a->FChanged);
+
+        // The other program ends its transaction: with its change committed, or rolled back.
+        other.release();
+        if (commit) s.f.side.run(hold);
+        messages.messages.clear();
+        QTest::keyClick(edit, Qt::Key_PageDown);
+        QCOMPARE(s.a->lblNameVal->text(), QString("Carl"));
+        QCOMPARE(storedArrows(s.f.side, 10), stored);
+        // Over a committed change the values typed here win, and the scorer is told.
+        QCOMPARE(messages.texts().size(), commit ? 1 : 0);
     }
 
     // The server cuts B's connection while Next stores: one clear error, Carl and his values stay, no crash.

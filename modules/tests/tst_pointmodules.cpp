@@ -145,8 +145,8 @@ private slots:
         QVERIFY(ldd.readAllStandardOutput().contains("libtallyxdata.so"));
     }
 
-    // Closing Tallyx closes the point-entry window first, which stores its archer; a failed store keeps
-    // Tallyx open.
+    // Closing Tallyx closes the point-entry window first, which stores its archer; after a failed store the
+    // user is asked, and No keeps Tallyx open.
     void closingTallyxStoresFirst()
     {
         CompetitionFixture f(sampleCompetition());
@@ -172,7 +172,8 @@ private slots:
         };
         MessageCapture messages;
         QVERIFY(!main.close());
-        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(messages.texts().size(), 2);
+        QCOMPARE(messages.messages[1].buttons, ui::MessageButtons::YesNo); // answered No
         QVERIFY(main.isVisible());
         QVERIFY(form->isVisible());
         QVERIFY(f.dm.IBDBCompetition.connected());
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(main.close());
         QVERIFY(!form->isVisible());
         QCOMPARE(storedArrows(f.side, archer), QStringList{"1/1=7"});
-        QCOMPARE(messages.texts().size(), 2); // the other scorer's value was overwritten
+        QCOMPARE(messages.texts().size(), 3); // the other scorer's value was overwritten
         QVERIFY(!f.dm.IBDBCompetition.connected());
     }
 };

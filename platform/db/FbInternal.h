@@ -77,6 +77,7 @@ struct Database::Impl
 struct Transaction::Impl
 {
     QPointer<Database> database;
+    Transaction::Isolation isolation = Transaction::Isolation::Snapshot;
     Firebird::ITransaction *transaction = nullptr;
     QList<DataSet *> dataSets;
     int lockTimeout = -1;

@@ -58,9 +58,15 @@ void Transaction::start()
     fb::Status status;
     IXpbBuilder *tpb = nullptr;
     try {
-        // The server's default (concurrency, read-write), with the chosen way of waiting for locks.
+        // The server's default (concurrency, read-write), or read committed without record versions, with
+        // the chosen way of waiting for locks.
         tpb = fb::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&status, isc_tpb_concurrency);
+        if (d->isolation == Isolation::LatestCommitted) {
+            tpb->insertTag(&status, isc_tpb_read_committed);
+            tpb->insertTag(&status, isc_tpb_no_rec_version);
+        } else {
+            tpb->insertTag(&status, isc_tpb_concurrency);
+        }
         tpb->insertTag(&status, isc_tpb_write);
         if (d->lockTimeout == 0) {
             tpb->insertTag(&status, isc_tpb_nowait);
@@ -122,6 +128,16 @@ void Transaction::startIfLost()
 void Transaction::setLockTimeout(int seconds) { d->lockTimeout = seconds < 0 ? -1 : seconds; }
 
 int Transaction::lockTimeout() const { return d->lockTimeout; }
+
+void Transaction::setIsolation(Isolation isolation)
+{
+    d->isolation = isolation;
+}
+
+Transaction::Isolation Transaction::isolation() const
+{
+    return d->isolation;
+}
 
 void Transaction::ensureStarted()
 {

@@ -49,6 +49,18 @@ public:
     void setLockTimeout(int seconds);
     int lockTimeout() const;
 
+    // What a transaction reads of rows other transactions change. Snapshot (the default): the rows as they
+    // stood when it started. LatestCommitted: the rows as last committed, and a row another transaction holds
+    // uncommitted cannot be read at all (a LockConflictError once the lock time-out has passed), which tells
+    // a row being changed now from one changed and committed. Takes effect at the next start.
+    enum class Isolation
+    {
+        Snapshot,
+        LatestCommitted
+    };
+    void setIsolation(Isolation isolation);
+    Isolation isolation() const;
+
     struct Impl;
     Impl *impl() const { return d.get(); }
 

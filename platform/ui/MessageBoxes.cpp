@@ -23,8 +23,7 @@ Answer showOnScreen(const Message &message)
     QMessageBox box(icon, message.title, displayText(message.text),
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
-    if (yesNo)
-        box.setDefaultButton(QMessageBox::Yes);
+    if (yesNo) box.setDefaultButton(message.defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes);
     const int pressed = box.exec();
     if (!yesNo)
         return Answer::Ok;
@@ -67,9 +66,9 @@ void showMessage(const QString &text, MessageKind kind)
     show({kind, MessageButtons::Ok, titleOf(kind), text});
 }
 
-bool askYesNo(const QString &text, MessageKind kind)
+bool askYesNo(const QString &text, MessageKind kind, Answer defaultAnswer)
 {
-    return show({kind, MessageButtons::YesNo, titleOf(kind), text}) == Answer::Yes;
+    return show({kind, MessageButtons::YesNo, titleOf(kind), text, defaultAnswer}) == Answer::Yes;
 }
 
 void showError(const QString &text)

@@ -23,14 +23,18 @@ struct Message
     MessageButtons buttons = MessageButtons::Ok;
     QString title;
     QString text;
+    // The button that Enter presses in a question.
+    Answer defaultAnswer = Answer::Yes;
 };
 
 using MessageHandler = std::function<Answer(const Message &)>;
 
 // A box with an OK button; Plain shows no icon (titled with the application's name), the others their icon.
 TALLYXUI_EXPORT void showMessage(const QString &text, MessageKind kind = MessageKind::Plain);
-// A question with Yes and No (a warning unless told otherwise); true when the answer is Yes.
-TALLYXUI_EXPORT bool askYesNo(const QString &text, MessageKind kind = MessageKind::Warning);
+// A question with Yes and No (a warning unless told otherwise), Enter pressing `defaultAnswer`; true when the
+// answer is Yes.
+TALLYXUI_EXPORT bool askYesNo(const QString &text, MessageKind kind = MessageKind::Warning,
+                              Answer defaultAnswer = Answer::Yes);
 // An error's message, as the windows show errors that end a handler.
 TALLYXUI_EXPORT void showError(const QString &text);
 

@@ -95,6 +95,42 @@ private slots:
         c.transaction.commit();
     }
 
+    // A snapshot reads the last committed version of a row another connection is changing; reading the latest
+    // committed rows refuses such a row (at once without a lock wait), and reads it once it is committed.
+    void latestCommittedTellsARowBeingChanged()
+    {
+        TestDatabase file;
+        Connection holder(file), reader(file);
+        run(holder.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
+        holder.transaction.commit();
+        run(holder.transaction, "update COUNTRY set NAME = 'B' where COUNTRYNUMBER = 1");
+
+        auto readName = [&](Transaction &transaction) {
+            Query countries;
+            countries.setDatabase(&reader.database);
+            countries.setTransaction(&transaction);
+            countries.setSql({"select NAME from COUNTRY where COUNTRYNUMBER = 1"});
+            countries.open();
+            const QString name = countries.field(0).asString();
+            transaction.rollback();
+            return name;
+        };
+        QCOMPARE(reader.transaction.isolation(), Transaction::Isolation::Snapshot);
+        QCOMPARE(readName(reader.transaction), QString("A"));
+
+        Transaction latest(&reader.database);
+        latest.setIsolation(Transaction::Isolation::LatestCommitted);
+        latest.setLockTimeout(0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(LockConflictError, readName(latest));
+        QVERIFY(clock.elapsed() < 1000);
+        if (latest.active()) latest.rollback();
+
+        holder.transaction.commit();
+        QCOMPARE(readName(latest), QString("B"));
+    }
+
     // A cut connection: the commit fails at once with a ConnectionError, the transaction is ended and the
     // connection dropped, and the next start connects again. What was committed before stays.
     void cutConnectionEndsTransactionAndReconnects()

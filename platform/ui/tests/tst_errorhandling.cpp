@@ -7,11 +7,14 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(ui::Answer)
 
 namespace {
 
@@ -151,6 +154,29 @@ private slots:
         QCOMPARE(question.buttons, ui::MessageButtons::YesNo);
         QCOMPARE(messages.messages.last().buttons, ui::MessageButtons::Ok);
         QCOMPARE(messages.messages.last().kind, ui::MessageKind::Plain);
+    }
+
+    // On screen, Enter presses the question's default answer.
+    void enterGivesTheDefaultAnswer_data()
+    {
+        QTest::addColumn<ui::Answer>("defaultAnswer");
+        QTest::newRow("Yes") << ui::Answer::Yes;
+        QTest::newRow("No") << ui::Answer::No;
+    }
+    void enterGivesTheDefaultAnswer()
+    {
+        QFETCH(ui::Answer, defaultAnswer);
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box) return;
+            shown = qobject_cast<QMessageBox *>(box)->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool yes =
+            ui::askYesNo(QStringLiteral("Close anyway?"), ui::MessageKind::Warning, defaultAnswer);
+        QCOMPARE(shown, QStringLiteral("Close anyway?"));
+        QCOMPARE(yes, defaultAnswer == ui::Answer::Yes);
     }
 
     void displayText_data()
