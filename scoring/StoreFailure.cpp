@@ -3,27 +3,38 @@
 #include "ErrorHandling.h"
 #include "Exception.h"
 
-QString StoreFailureReason()
+namespace {
+
+// A lock conflict that reached us as text only (the data module's own errors carry the database's message).
+bool isLockConflict(const QString &message)
+{
+    return message.contains(QLatin1String("deadlock")) || message.contains(QLatin1String("lock time-out"));
+}
+
+} // namespace
+
+QString StoreFailureReason(const QString &held)
 {
     const QString message = ui::currentErrorText();
+    const QString locked =
+        QStringLiteral("another user or program is changing %1 at the moment.\nThe database's message: %2")
+            .arg(held.isEmpty() ? QStringLiteral("the same data") : held, message);
     try {
         throw;
     } catch (const db::LockConflictError &) {
-        return QStringLiteral("another user or program is changing the same data at the moment.\nThe "
-                              "database's message: %1")
-            .arg(message);
+        return locked;
     } catch (const db::ConnectionError &) {
         return QStringLiteral("the connection to the database server was lost.\nThe database's message: %1")
             .arg(message);
     } catch (...) {
-        return message;
+        return isLockConflict(message) ? locked : message;
     }
 }
 
-QString StoreFailureMessage(const QString &notStored, const QString &otherwise)
+QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held)
 {
     return QStringLiteral(
                "%1: %2\n\nThe window keeps what you did. Press OK again to store it once the cause "
                "is mended, or %3.")
-        .arg(notStored, StoreFailureReason(), otherwise);
+        .arg(notStored, StoreFailureReason(held), otherwise);
 }

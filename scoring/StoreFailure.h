@@ -5,9 +5,10 @@
 #include <QString>
 
 // Why the database did not store something, for the error being handled (call it only inside a catch
-// block): a lock held by another user or a lost connection said plainly, then the database's own message.
-QString StoreFailureReason();
+// block): a lock held by another user or program (on `held`, "the same data" unless named) or a lost
+// connection said plainly, then the database's own message.
+QString StoreFailureReason(const QString &held = {});
 
 // "<what was not stored>: <why>", a blank line, and what the user can do: press OK again once the cause is
 // mended, or `otherwise`. Call it only inside a catch block.
-QString StoreFailureMessage(const QString &notStored, const QString &otherwise);
+QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held = {});
