@@ -23,9 +23,13 @@ QString StoreFailureReason(const QString &held)
         throw;
     } catch (const db::LockConflictError &) {
         return locked;
-    } catch (const db::ConnectionError &) {
-        return QStringLiteral("the connection to the database server was lost.\nThe database's message: %1")
-            .arg(message);
+    } catch (const db::ConnectionError &error) {
+        // A lost connection's message has a plain first line of its own (naming the server); said once.
+        const QString line = error.message() == error.serverText()
+                                 ? QStringLiteral("The connection to the database server was lost.")
+                                 : error.message().section(QLatin1Char('\r'), 0, 0);
+        return QStringLiteral("%1%2\nThe database's message: %3")
+            .arg(line.left(1).toLower(), line.mid(1), error.serverText());
     } catch (...) {
         return isLockConflict(message) ? locked : message;
     }
