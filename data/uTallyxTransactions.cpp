@@ -80,8 +80,8 @@ void TdmTallyx::FilterArchers(const QString &Condition)
 
 void TdmTallyx::EndBaseClassesTransaction(bool Commit)
 {
-    if (!IBTransBaseClasses.active())
-        return;
+    // Changes a lost connection took are ended too: committing makes them again first.
+    if (!IBTransBaseClasses.active() && !IBTransBaseClasses.hasLostChanges()) return;
     if (Commit)
         IBTransBaseClasses.commitRetaining();
     else
@@ -94,7 +94,7 @@ void TdmTallyx::EndBaseClassesTransaction(bool Commit)
 void TdmTallyx::EndCompetitionTransaction(bool Commit)
 {
     std::exception_ptr failure;
-    if (IBTransCompetition.active()) {
+    if (IBTransCompetition.active() || IBTransCompetition.hasLostChanges()) {
         try {
             if (Commit)
                 IBTransCompetition.commit();

@@ -1,6 +1,7 @@
 #include "RangeLayoutStore.h"
 
 #include "ArcherSorting.h"
+#include "StoreFailure.h"
 #include "StringGrid.h"
 #include "uTallyxData.h"
 
@@ -27,12 +28,6 @@ void rebind(TStringGrid &grid, int column, const QHash<int, qint32> &rows, const
         for (int c = column; c < column + 8; ++c)
             grid.setCell(c, it.key(), QString());
     }
-}
-
-// Another user's or program's change of the same row; a lock time-out reports it the same way.
-bool isLockConflict(const QString &message)
-{
-    return message.contains(QLatin1String("deadlock")) || message.contains(QLatin1String("lock time-out"));
 }
 
 } // namespace
@@ -68,14 +63,15 @@ void RangeLayoutState::restore(TArcherList &list, TStringGrid &archers, TStringG
 QString StoreRangeLayout(const RangeSize &range, TStringGrid &archers, TStringGrid &rangeGrid)
 {
     const RangeLayoutState layout(*dmTallyx->ArcherList, archers, rangeGrid);
-    QString failed = QStringLiteral("The range layout could not be stored");
+    const QString nothing = QStringLiteral("Nothing of the range layout was stored. ");
+    QString failed = QStringLiteral("The range layout was not stored");
     QString lockedBy;
     try {
         // A transaction of its own, which sees what others committed while the dialog was open and whose
         // rollback takes back nothing but this store. What the opening cleared is committed here.
         dmTallyx->EndCompetitionTransaction(true);
         layout.restore(*dmTallyx->ArcherList, archers, rangeGrid);
-        failed = QStringLiteral("The range size could not be stored");
+        failed = nothing + QStringLiteral("The range size could not be stored");
         lockedBy = QStringLiteral("the competition");
         db::Query &competition = dmTallyx->IBQryCompetition;
         competition.edit();
@@ -84,27 +80,24 @@ QString StoreRangeLayout(const RangeSize &range, TStringGrid &archers, TStringGr
         competition.post();
         lockedBy = QStringLiteral("this archer");
         for (TArcher *archer : *dmTallyx->ArcherList) {
-            failed = QStringLiteral("The lane of \"%1\" (%2) could not be stored")
+            failed = nothing +
+                     QStringLiteral("The lane of \"%1\" (%2) could not be stored")
                          .arg(archer->Name, archer->Lane.isEmpty() ? QStringLiteral("none") : archer->Lane);
             archer->SaveLaneToDatabase();
         }
-        failed = QStringLiteral("The range layout could not be stored");
+        failed = QStringLiteral("The range layout was not stored");
         lockedBy.clear();
         dmTallyx->IBTransCompetition.commit();
         return {};
-    } catch (const std::exception &error) {
-        const QString reason = QString::fromUtf8(error.what());
+    } catch (...) {
+        const QString message =
+            StoreFailureMessage(failed, QStringLiteral("press Cancel to leave it"), lockedBy);
         try {
             dmTallyx->EndCompetitionTransaction(false);
-        } catch (const std::exception &) {
+        } catch (...) {
             // The store's own error is the one to report; the next OK connects and reopens again.
         }
         layout.restore(*dmTallyx->ArcherList, archers, rangeGrid);
-        const QString cause = !lockedBy.isEmpty() && isLockConflict(reason)
-                                  ? QStringLiteral(": another user or program is changing %1.").arg(lockedBy)
-                                  : QStringLiteral(".");
-        return failed + cause + QLatin1Char('\r') + reason + QLatin1Char('\r') +
-               QStringLiteral("Nothing of the range layout was stored. It stays as you left it: press OK to "
-                              "store it again, or Cancel to leave it.");
+        return message;
     }
 }

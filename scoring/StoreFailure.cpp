@@ -1,65 +1,44 @@
 #include "StoreFailure.h"
 
-#include "DataSet.h"
 #include "ErrorHandling.h"
 #include "Exception.h"
-#include "MessageBoxes.h"
 
-QString StoreFailureReason()
+namespace {
+
+// A lock conflict that reached us as text only (the data module's own errors carry the database's message).
+bool isLockConflict(const QString &message)
+{
+    return message.contains(QLatin1String("deadlock")) || message.contains(QLatin1String("lock time-out"));
+}
+
+} // namespace
+
+QString StoreFailureReason(const QString &held)
 {
     const QString message = ui::currentErrorText();
+    const QString locked =
+        QStringLiteral("another user or program is changing %1 at the moment.\nThe database's message: %2")
+            .arg(held.isEmpty() ? QStringLiteral("the same data") : held, message);
     try {
         throw;
     } catch (const db::LockConflictError &) {
-        return QStringLiteral("another user or program is changing the same data at the moment.\nThe "
-                              "database's message: %1")
-            .arg(message);
-    } catch (const db::ConnectionError &) {
-        return QStringLiteral("the connection to the database server was lost.\nThe database's message: %1")
-            .arg(message);
+        return locked;
+    } catch (const db::ConnectionError &error) {
+        // A lost connection's message has a plain first line of its own (naming the server); said once.
+        const QString line = error.message() == error.serverText()
+                                 ? QStringLiteral("The connection to the database server was lost.")
+                                 : error.message().section(QLatin1Char('\r'), 0, 0);
+        return QStringLiteral("%1%2\nThe database's message: %3")
+            .arg(line.left(1).toLower(), line.mid(1), error.serverText());
     } catch (...) {
-        return message;
+        return isLockConflict(message) ? locked : message;
     }
 }
 
-QString StoreFailureMessage(const QString &notStored, const QString &otherwise)
+QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held)
 {
     return QStringLiteral(
                "%1: %2\n\nThe window keeps what you did. Press OK again to store it once the cause "
                "is mended, or %3.")
-        .arg(notStored, StoreFailureReason(), otherwise);
-}
-
-void ShowStoreFailure(const QString &message, const std::function<void()> &showAgain)
-{
-    if (showAgain) {
-        try {
-            showAgain();
-        } catch (...) {
-            // The message below says what failed; the next OK tries again.
-        }
-    }
-    ui::showError(message);
-}
-
-std::optional<TypedRow> TypedRow::of(db::DataSet &dataSet)
-{
-    if (dataSet.state() != db::DataSetState::Edit && dataSet.state() != db::DataSetState::Insert) return {};
-    TypedRow row;
-    row.m_inserting = dataSet.state() == db::DataSetState::Insert;
-    for (int i = 0; i < dataSet.fieldCount(); ++i)
-        row.m_values.append(dataSet.field(i).value());
-    return row;
-}
-
-void TypedRow::restore(db::DataSet &dataSet, const QString &keyField) const
-{
-    if (m_inserting) {
-        dataSet.append();
-    } else {
-        if (!dataSet.locate(keyField, m_values.value(dataSet.fieldIndex(keyField)))) return;
-        dataSet.edit();
-    }
-    for (int i = 0; i < dataSet.fieldCount() && i < m_values.size(); ++i)
-        dataSet.field(i).setValue(m_values[i]);
+        .arg(notStored, StoreFailureReason(held), otherwise);
 }

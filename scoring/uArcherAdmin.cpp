@@ -7,6 +7,7 @@
 #include "SideBar.h"
 #include "SideBarContainer.h"
 #include "SideBarItem.h"
+#include "StoreFailure.h"
 #include "TallyxImages.h"
 #include "WindowStyle.h"
 #include "uEditCountry.h"
@@ -232,15 +233,15 @@ void TfrmAdmin::done(int result)
     } else {
         // Closed otherwise, everything done here is rolled back: a row in edit goes with it.
         wwdbgArcher->dropPending();
-        m_lostRow.reset();
     }
     ui::runGuarded([this] { FormClose(); });
     QDialog::done(result);
 }
 
 // Nothing is stored unless all of it is: the archer in edit is posted into the window's transaction, which
-// is then committed. A refused post keeps the row in edit; a failed commit leaves the changes in the
-// transaction's journal, which makes them again on the next start (also on a new connection).
+// is then committed. A refused post keeps the row in edit; after a lost connection the archer query keeps it
+// too and posts it on the new connection. A failed commit leaves the changes in the transaction's journal,
+// which makes them again on the next start.
 bool TfrmAdmin::storeChanges()
 {
     wwdbgArcher->commitEditor();
@@ -250,14 +251,13 @@ bool TfrmAdmin::storeChanges()
     try {
         showSelectedCountryAgain();
         opened = true;
-        if (const std::optional<TypedRow> typed = TypedRow::of(archers)) {
+        if (archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert) {
             const QString name = archers.fieldByName(QStringLiteral("NAME")).asString();
             try {
                 archers.checkBrowseMode();
             } catch (...) {
                 message = StoreFailureMessage(QStringLiteral("The archer \"%1\" was not stored").arg(name),
                                               QStringLiteral("press Escape in the grid to drop the row"));
-                if (!archers.active()) m_lostRow = typed;
                 throw;
             }
         }
@@ -268,8 +268,16 @@ bool TfrmAdmin::storeChanges()
             message = StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
                                           QStringLiteral("close the window to discard it"));
     }
-    ShowStoreFailure(message,
-                     opened ? std::function<void()>([this] { showSelectedCountryAgain(); }) : nullptr);
+    // A failed commit has the data module read the datasets again: the selected country is the current one
+    // again (new archers take its number) before the message.
+    if (opened) {
+        try {
+            showSelectedCountryAgain();
+        } catch (...) {
+            // The message says what failed; the next OK tries again.
+        }
+    }
+    ui::showError(message);
     return false;
 }
 
@@ -280,9 +288,6 @@ void TfrmAdmin::showSelectedCountryAgain()
     if (!countries.active()) countries.open();
     if (CurrentCountryItem) countries.locate(QStringLiteral("COUNTRYNUMBER"), CurrentCountryItem->tag());
     if (!archers.active()) archers.open();
-    if (!m_lostRow) return;
-    m_lostRow->restore(archers, QStringLiteral("ARCHERID"));
-    m_lostRow.reset();
 }
 
 void TfrmAdmin::changeEvent(QEvent *event)

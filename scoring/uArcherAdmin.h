@@ -4,8 +4,6 @@
 // committed by OK and rolled back when the window is closed otherwise. An OK that cannot store everything
 // stores nothing and keeps the window open with what the user did, so it can be pressed again.
 
-#include "StoreFailure.h"
-
 #include <QDialog>
 
 class QAction;
@@ -60,13 +58,11 @@ private:
     void updateActions();
     // OK: stores everything done here at once; false, with the reason shown, when nothing could be stored.
     bool storeChanges();
-    // After a failed OK: the selected country's archers shown again (on a new connection when the old one was
-    // lost), with the row the loss closed back in edit.
+    // The selected country's archers shown and the country the current one, also after a failed commit
+    // closed the datasets.
     void showSelectedCountryAgain();
 
     ui::SideBarItem *CurrentCountryItem = nullptr;
-    // The archer row in edit that a lost connection closed, until it is back in edit.
-    std::optional<TypedRow> m_lostRow;
 };
 
 extern TfrmAdmin *frmAdmin;

@@ -2,7 +2,9 @@
 
 #include "DataGrid.h"
 #include "ErrorHandling.h"
+#include "MessageBoxes.h"
 #include "ModalButton.h"
+#include "StoreFailure.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
 
@@ -148,29 +150,23 @@ void TfrmClassSetup::done(int result)
         // Everything is rolled back anyway: rows in edit are just dropped.
         for (ui::DataGrid *grid : grids())
             grid->dropPending();
-        m_lostRows.clear();
     }
     QDialog::done(result);
 }
 
 // Both transactions are committed here, so that a failure keeps the dialog open: a refused row stays in
-// edit, and what a failed commit lost the transaction makes again on its next start (it journals it).
+// edit (as does one whose connection was lost, to be posted on the new one), and what a failed commit lost
+// the transaction makes again on its next start (it journals it).
 bool TfrmClassSetup::storeChanges()
 {
     QString notStored = QStringLiteral("What was done in this dialog was not stored");
     QString message;
-    bool opened = false;
     try {
-        reopenLost();
-        opened = true;
-        // A lost connection closes every query of its database, with the rows in edit: they are kept first.
-        QHash<ui::DataGrid *, TypedRow> typed;
         for (ui::DataGrid *grid : grids()) {
             grid->commitEditor();
-            if (const std::optional<TypedRow> row = TypedRow::of(*grid->dataSet())) typed.insert(grid, *row);
-        }
-        for (auto row = typed.cbegin(); row != typed.cend(); ++row) {
-            db::DataSet &classes = *row.key()->dataSet();
+            db::DataSet &classes = *grid->dataSet();
+            if (classes.state() != db::DataSetState::Edit && classes.state() != db::DataSetState::Insert)
+                continue;
             const QString description = classes.fieldByName(QStringLiteral("DESCRIPTION")).asString();
             try {
                 classes.checkBrowseMode();
@@ -178,9 +174,6 @@ bool TfrmClassSetup::storeChanges()
                 message =
                     StoreFailureMessage(QStringLiteral("The class \"%1\" was not stored").arg(description),
                                         QStringLiteral("press Escape in its grid to drop the row"));
-                for (auto kept = typed.cbegin(); kept != typed.cend(); ++kept) {
-                    if (!kept.key()->dataSet()->active()) m_lostRows.insert(kept.key(), kept.value());
-                }
                 throw;
             }
         }
@@ -194,20 +187,8 @@ bool TfrmClassSetup::storeChanges()
         if (message.isEmpty())
             message = StoreFailureMessage(notStored, QStringLiteral("close the dialog to discard it"));
     }
-    ShowStoreFailure(message, opened ? std::function<void()>([this] { reopenLost(); }) : nullptr);
+    ui::showError(message);
     return false;
-}
-
-void TfrmClassSetup::reopenLost()
-{
-    for (ui::DataGrid *grid : grids()) {
-        db::DataSet &classes = *grid->dataSet();
-        if (!classes.active()) classes.open();
-        if (const auto lost = m_lostRows.constFind(grid); lost != m_lostRows.cend()) {
-            lost->restore(classes, classes.fieldNames().value(0)); // the key comes first
-            m_lostRows.erase(lost);
-        }
-    }
 }
 
 void TfrmClassSetup::keyPressEvent(QKeyEvent *event)

@@ -4,10 +4,7 @@
 // have yet. What is done here waits in the two transactions until OK commits both before the dialog closes
 // (it stays open with what was done when that fails); the caller then ends them with the dialog's result.
 
-#include "StoreFailure.h"
-
 #include <QDialog>
-#include <QHash>
 
 class QLabel;
 class QPushButton;
@@ -54,11 +51,6 @@ private:
     QList<ui::DataGrid *> grids() const;
     // OK: stores both databases' changes; false, with the reason shown, when it could not.
     bool storeChanges();
-    // After a lost connection: the closed class queries opened again, with the rows it closed back in edit.
-    void reopenLost();
-
-    // Rows in edit that a lost connection closed, by grid, until they are back in edit.
-    QHash<ui::DataGrid *, TypedRow> m_lostRows;
 };
 
 extern TfrmClassSetup *frmClassSetup;

@@ -515,6 +515,7 @@ QVariant DataSet::parameter(const QString &name) const
 
 void DataSet::post()
 {
+    restoreIfLost();
     checkActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         throw DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));

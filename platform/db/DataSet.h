@@ -5,12 +5,14 @@
 // dropped instead. The select stays open on the server until its last row is fetched or the dataset closes.
 //
 // A lost connection does not close a dataset: it stays open, keeps the rows it has read (views go on showing
-// them) and drops a row being edited or inserted, which the server never had. The next operation that needs
-// the server (moving, locating, editing, reading a field, counting the rows, opening) reads it again on a new
-// connection in a new start of its transaction, with the statement it had, and stands on the row it stood on:
-// the same key (the columns its update statements name as ":OLD_..."; every column without them), else the
-// same row number. An open that meets a lost connection leaves the dataset open in the same way, to be read
-// at its next use. Only close() (or an ending of its transaction) closes it.
+// them) and a row being edited or inserted as typed. The next operation that needs the server (moving,
+// locating, editing, posting, reading a field, counting the rows, opening) reads it again on a new connection
+// in a new start of its transaction (which first makes again what a journaling transaction lost), with the
+// statement it had, and stands on the row it stood on: the same key (the columns its update statements name
+// as ":OLD_..."; every column without them), else the same row number. A row that was in edit is in edit
+// there again, with the columns the user changed as typed; a new row is pending where it was; so the next
+// post stores what the user typed. An open that meets a lost connection leaves the dataset open in the same
+// way, to be read at its next use. Only close() (or an ending of its transaction) closes it.
 
 #include "Field.h"
 #include "tallyxdb_export.h"
@@ -203,13 +205,16 @@ private:
     void startCursor();
     // Different for every opening of any dataset.
     static quint64 nextOpenSerial();
-    // After the connection was lost: drops the cursor (its handles to be released) and a row in edit or
-    // insert; the dataset stays open with the rows it read, to be read again at its next use.
+    // After the connection was lost: drops the cursor (its handles to be released); the dataset stays open
+    // with the rows it read and a row in edit or insert, to be read again at its next use.
     void abandon(std::vector<Firebird::IReferenceCounted *> &handles);
     // Reads a dataset whose connection was lost again; does nothing otherwise. Const for the reads that count
     // rows, as fetching is.
     void restoreIfLost() const;
     void reopenLost();
+    // The row in edit at the loss, in edit again on the data row read now (-1: it is gone).
+    void resumeEdit(int row);
+    static bool sameValue(const QVariant &a, const QVariant &b);
     // The columns that tell one row from another, and a row's values in them as one text.
     QVector<int> identityColumns() const;
     QString identityOf(const Row &row, const QVector<int> &columns) const;

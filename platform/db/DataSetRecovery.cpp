@@ -1,8 +1,9 @@
-// A dataset after its connection was lost: kept open with the rows it had read, and read again where it stood
-// by its next use.
+// A dataset after its connection was lost: kept open with the rows it had read and a row in edit as typed,
+// and read again where it stood by its next use.
 
 #include "DataSet.h"
 
+#include "Exception.h"
 #include "SqlText.h"
 #include "Statement.h"
 
@@ -16,7 +17,7 @@ void DataSet::abandon(std::vector<Firebird::IReferenceCounted *> &handles)
     if (m_cursor) m_cursor->abandon(handles);
     m_cursor.reset();
     if (!active()) return;
-    cancel();
+    // A row in edit or insert stays as typed: the server never had it, so the next post stores it.
     if (!m_lost) {
         m_lost = true;
         m_lostUnfinished = unfinished;
@@ -59,9 +60,34 @@ QString DataSet::identityOf(const Row &row, const QVector<int> &columns) const
     return parts.join(QLatin1Char('\x1f'));
 }
 
+bool DataSet::sameValue(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a == b);
+}
+
+// The row that was in edit when the connection was lost, begun again on the row read now: the columns the
+// user changed keep what was typed, the others take what the server holds now. A row that is gone is dropped,
+// and the error says so.
+void DataSet::resumeEdit(int row)
+{
+    if (row < 0) {
+        cancel();
+        throw DatabaseError(QStringLiteral("%1: the row being edited is no longer in the database; what was "
+                                           "typed in it was not stored.")
+                                .arg(objectName()));
+    }
+    const QVector<QVariant> now = m_rows[size_t(row)]->values;
+    for (int i = 0; i < m_buffer.size() && i < now.size(); ++i) {
+        if (sameValue(m_buffer[i], m_old.value(i))) m_buffer[i] = now[i];
+    }
+    m_old = now;
+    emit rowChanged(m_current);
+}
+
 // The rows are read again to the depth they had been fetched to, and on until the row the dataset stood on
-// turns up. Rows that are found again keep their bookmarks, so that views and their selections go on. A
-// reading that fails leaves the dataset as it was, still to be read again.
+// turns up. Rows that are found again keep their bookmarks, so that views and their selections go on. A row
+// in edit or insert is begun again there. A reading that fails leaves the dataset as it was, still to be read
+// again.
 void DataSet::reopenLost()
 {
     std::vector<RowPtr> oldAll = std::move(m_all);
@@ -73,6 +99,8 @@ void DataSet::reopenLost()
     const bool oldEof = m_eof;
     const RowPtr oldRow =
         oldRows.empty() ? nullptr : oldRows[size_t(std::min<size_t>(m_current, oldRows.size() - 1))];
+    // A new row that was appended is appended again; one inserted stays before the row it stood before.
+    const bool appended = m_state == DataSetState::Insert && m_insertAt >= int(oldRows.size());
     m_all.clear();
     m_rows.clear();
     m_lost = false;
@@ -112,6 +140,8 @@ void DataSet::reopenLost()
         }
         found = findOld();
         if (m_rows.empty()) ensureRows(1);
+        // As when it was begun: a select that still runs could meet the new row again.
+        if (m_state == DataSetState::Insert) fetchAll();
     } catch (...) {
         m_cursor.reset();
         m_all = std::move(oldAll);
@@ -139,8 +169,10 @@ void DataSet::reopenLost()
     }
     m_lostUnfinished = false;
     m_openSerial = nextOpenSerial();
+    if (m_state == DataSetState::Insert) m_insertAt = appended || found < 0 ? int(m_rows.size()) : found;
     emit opened();
     emit currentChanged(currentRow());
+    if (m_state == DataSetState::Edit) resumeEdit(found);
 }
 
 } // namespace db

@@ -344,6 +344,8 @@ private slots:
             const QString text = boxes.texts().first();
             QVERIFY2(text.contains(expected) && text.contains("not stored"), qPrintable(text));
             QVERIFY2(text.contains(obstacle == "lost commit" ? "this window" : "\"Anna\""), qPrintable(text));
+            // The loss is said once, with the server.
+            if (obstacle.startsWith("lost")) QCOMPARE(text.count("was lost"), 1);
             QCOMPARE(a.count("select count(*) from COUNTRY"), 2); // nothing stored
             // What the user did is still there.
             QCOMPARE(captions(w.xpbarCountries), QStringList({"Norway", "Denmark", "Sweden"}));

@@ -321,11 +321,13 @@ private slots:
                 QVERIFY(dialog.isVisible());
                 QCOMPARE(messages.texts().size(), 1);
                 const QString message = messages.texts().value(0);
-                QVERIFY2(message.startsWith("The lane of \"Zed\" (2A) could not be stored: another user or "
-                                            "program is changing this archer."),
-                         qPrintable(message));
+                QVERIFY2(
+                    message.startsWith("Nothing of the range layout was stored. The lane of \"Zed\" (2A) "
+                                       "could not be stored: another user or program is changing this "
+                                       "archer at the moment."),
+                    qPrintable(message));
                 QVERIFY2(message.contains("deadlock"), qPrintable(message));
-                QVERIFY2(message.contains("\rNothing of the range layout was stored."), qPrintable(message));
+                QVERIFY2(message.contains("Press OK again"), qPrintable(message));
                 QCOMPARE(onRange(dialog), layout);
                 QCOMPARE(offRange(dialog), QStringList{"Cy"});
                 QCOMPARE(dialog.sgRange->rows(), 10);

@@ -67,6 +67,36 @@ struct Countries
     Query query;
 };
 
+// Another user of the same database, whose every statement is committed at once.
+struct OtherUser
+{
+    explicit OtherUser(const TestDatabase &file) { file.aim(database); }
+    void run(const QString &sql)
+    {
+        SqlStatement statement;
+        statement.setDatabase(&database);
+        statement.setTransaction(&transaction);
+        statement.setSql({sql});
+        statement.execQuery();
+        transaction.commit();
+    }
+    QString value(const QString &sql)
+    {
+        Query query;
+        query.setDatabase(&database);
+        query.setTransaction(&transaction);
+        query.setSql({sql});
+        query.open();
+        const QString value = query.field(0).asString();
+        transaction.commit();
+        return value;
+    }
+    static QString names() { return "select list(NAME, '|') from (select NAME from COUNTRY order by NAME)"; }
+
+    Database database;
+    Transaction transaction{&database};
+};
+
 // The TCP sockets of this process whose peer is the server's port.
 QList<int> serverSockets()
 {
@@ -132,17 +162,7 @@ private slots:
         QVERIFY(!c.database.connected()); // views reading the rows do not connect
 
         // Another user adds a country before C meanwhile: the query stays on C, not on row 2.
-        {
-            Database second;
-            c.file.aim(second);
-            Transaction t(&second);
-            SqlStatement insert;
-            insert.setDatabase(&second);
-            insert.setTransaction(&t);
-            insert.setSql({"insert into COUNTRY (COUNTRYNUMBER, NAME) values (60, 'BB')"});
-            insert.execQuery();
-            t.commit();
-        }
+        OtherUser(c.file).run("insert into COUNTRY (COUNTRYNUMBER, NAME) values (60, 'BB')");
 
         QSignalSpy opened(&c.query, &DataSet::opened);
         if (use == "next")
@@ -202,27 +222,128 @@ private slots:
         QCOMPARE(c.query.recordCount(), 5);
     }
 
-    // A row being inserted when the connection goes is lost with it (the server never had it); nothing else
-    // breaks and the next row is stored on a new connection.
-    void rowInEditIsDroppedAndTheNextOneStored()
+    // A row in edit or insert when the connection goes is kept as typed (the server never had it): the next
+    // post reads the rows again on a new connection and stores it there. An edited row takes what another
+    // user changed meanwhile in the other columns; a new row stays where it was begun; an edited row that
+    // another user deleted is dropped, saying so.
+    void rowInEditIsKeptAndStoredOnTheNewConnection_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("appended") << "append"
+                                  << "A|B|BB|C|D|E|G|H";
+        QTest::newRow("inserted") << "insert"
+                                  << "A|B|BB|C|D|E|F";
+        QTest::newRow("edited") << "edit"
+                                << "A|B|BB|C2|D|E";
+        QTest::newRow("edited, then moved") << "edit next"
+                                            << "A|B|BB|C2|D|E";
+        QTest::newRow("edited, deleted by another user") << "edit deleted"
+                                                         << "A|B|BB|D|E";
+    }
+    void rowInEditIsKeptAndStoredOnTheNewConnection()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, stored);
+        Countries c;
+        c.query.close();
+        c.query.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY", "ORDER BY NAME"});
+        c.update.modifySql = QStringList{
+            "update COUNTRY set NAME = :NAME, CONTACT = :CONTACT where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+        c.update.deleteSql = QStringList{"delete from COUNTRY where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+        c.query.open();
+        QVERIFY(c.query.locate("NAME", "C"));
+        if (row == "append" || row == "insert") {
+            row == "append" ? c.query.append() : c.query.insert();
+            c.query.fieldByName("COUNTRYNUMBER").setAsInteger(70);
+            c.query.fieldByName("NAME").setAsString(row == "append" ? "G" : "F");
+        } else {
+            c.query.edit();
+            c.query.fieldByName("NAME").setAsString("C2");
+        }
+        const int pending = c.query.pendingRow();
+        cutConnection(c.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query.post());
+        QCOMPARE(c.query.state(), row.startsWith("edit") ? DataSetState::Edit : DataSetState::Insert);
+        QCOMPARE(c.query.pendingRow(), pending);
+        QCOMPARE(c.query.viewValue(row == "insert"   ? 2
+                                   : row == "append" ? 5
+                                                     : 2,
+                                   1)
+                     .toString(),
+                 QString(row == "insert"   ? "F"
+                         : row == "append" ? "G"
+                                           : "C2"));
+
+        // Another user meanwhile: a country before C, C's contact, perhaps C gone.
+        OtherUser other(c.file);
+        other.run("insert into COUNTRY (COUNTRYNUMBER, NAME) values (60, 'BB')");
+        other.run("update COUNTRY set CONTACT = 'Other' where COUNTRYNUMBER = 30");
+        if (row == "edit deleted") other.run("delete from COUNTRY where COUNTRYNUMBER = 30");
+
+        if (row == "edit deleted") {
+            try {
+                c.query.post();
+                QFAIL("an edit of a deleted row was posted");
+            } catch (const DatabaseError &e) {
+                QVERIFY2(e.message().contains("no longer in the database"), qPrintable(e.message()));
+            }
+            QCOMPARE(c.query.state(), DataSetState::Browse);
+        } else if (row == "edit next") {
+            c.query.next();
+            QCOMPARE(c.name(), QString("D"));
+        } else {
+            if (row == "insert") {
+                QCOMPARE(c.query.recordCount(), 6); // read again: still before C, now after BB
+                QCOMPARE(c.query.pendingRow(), 3);
+            }
+            if (row == "append") {
+                c.query.post();
+                c.query.append(); // and the next row too
+                c.query.fieldByName("COUNTRYNUMBER").setAsInteger(80);
+                c.query.fieldByName("NAME").setAsString("H");
+            }
+            c.query.post();
+        }
+        c.transaction.commit();
+        QCOMPARE(other.value(OtherUser::names()), stored);
+        if (row == "edit" || row == "edit next")
+            QCOMPARE(other.value("select CONTACT from COUNTRY where COUNTRYNUMBER = 30"), QString("Other"));
+    }
+
+    // A journaling transaction's lost changes are made again before a dataset is read again, so the reading
+    // shows them, once; a row left in edit is in edit again on top of them, and the commit stores all of it.
+    void journalIsRedoneBeforeTheReadingAndOnlyOnce()
     {
         Countries c;
-        cutConnection(c.database);
+        c.transaction.setJournaling(true);
+        c.query.edit();
+        c.query.fieldByName("NAME").setAsString("C2");
+        c.query.post();
         c.query.append();
         c.query.fieldByName("COUNTRYNUMBER").setAsInteger(70);
-        c.query.fieldByName("NAME").setAsString("Lost");
-        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query.post());
-        QCOMPARE(c.query.state(), DataSetState::Browse);
-        QCOMPARE(c.query.pendingRow(), -1);
-        QVERIFY(c.query.active());
-        c.query.append();
-        c.query.fieldByName("COUNTRYNUMBER").setAsInteger(80);
-        c.query.fieldByName("NAME").setAsString("Kept");
+        c.query.fieldByName("NAME").setAsString("G");
+        c.query.post();
+        Query second; // another dataset of the same transaction
+        second.setDatabase(&c.database);
+        second.setSql({"select count(*) from COUNTRY"});
+        second.open();
+        QVERIFY(c.query.locate("NAME", "A"));
+        c.query.edit();
+        c.query.fieldByName("NAME").setAsString("A2");
+        c.loseConnection();
+        QVERIFY(c.transaction.hasLostChanges());
+
+        QCOMPARE(c.query.recordCount(), 6); // read again, after the lost changes were made again
+        QCOMPARE(c.query.state(), DataSetState::Edit);
+        QCOMPARE(c.name(), QString("A2"));
+        QCOMPARE(c.query.viewValue(2, 1).toString(), QString("C2"));
+        QCOMPARE(c.query.viewValue(5, 1).toString(), QString("G"));
+        QCOMPARE(second.fieldByName("COUNT").asInteger(), 6); // the running transaction: nothing made twice
         c.query.post();
         c.transaction.commit();
-        c.query.open();
-        QVERIFY(c.query.locate("NAME", "Kept"));
-        QVERIFY(!c.query.locate("NAME", "Lost"));
+        OtherUser other(c.file);
+        QCOMPARE(other.value(OtherUser::names()), QString("A2|B|C2|D|E|G"));
     }
 
     // An open that meets the lost connection leaves the dataset open with its new statement; the next use
