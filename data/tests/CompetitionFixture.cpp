@@ -40,6 +40,11 @@ void HeldChange::release()
     if (m_transaction.active()) m_transaction.rollback();
 }
 
+void HeldChange::commit()
+{
+    if (m_transaction.active()) m_transaction.commit();
+}
+
 QVariantList SideConnection::row(const QString &sql)
 {
     db::Transaction transaction(&m_database);

@@ -24,13 +24,14 @@ private:
 };
 
 // Another program's change left uncommitted: the rows it changed stay locked until it is released (rolled
-// back), at the latest when it goes.
+// back), at the latest when it goes, or committed.
 class HeldChange
 {
 public:
     HeldChange(const TestDatabase &file, const QString &sql);
     ~HeldChange() { release(); }
     void release();
+    void commit();
 
 private:
     db::Database m_database;

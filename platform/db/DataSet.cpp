@@ -513,8 +513,9 @@ QVariant DataSet::parameter(const QString &name) const
     return index < 0 ? QVariant() : m_buffer.value(index);
 }
 
-void DataSet::post()
+void DataSet::postRow()
 {
+    restartIfConflicted();
     restoreIfLost();
     checkActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
@@ -573,6 +574,7 @@ void DataSet::checkBrowseMode()
 
 void DataSet::deleteRecord()
 {
+    restartIfConflicted();
     restoreIfLost();
     checkActive();
     if (m_state == DataSetState::Insert) {

@@ -12,7 +12,8 @@
 // as ":OLD_..."; every column without them), else the same row number. A row that was in edit is in edit
 // there again, with the columns the user changed as typed; a new row is pending where it was; so the next
 // post stores what the user typed. An open that meets a lost connection leaves the dataset open in the same
-// way, to be read at its next use. Only close() (or an ending of its transaction) closes it.
+// way, to be read at its next use. Only close() (or an ending of its transaction) closes it. A journaling
+// transaction begun anew after a conflict with another transaction leaves its datasets the same way.
 
 #include "Field.h"
 #include "tallyxdb_export.h"
@@ -208,6 +209,14 @@ private:
     // After the connection was lost: drops the cursor (its handles to be released); the dataset stays open
     // with the rows it read and a row in edit or insert, to be read again at its next use.
     void abandon(std::vector<Firebird::IReferenceCounted *> &handles);
+    // The same before its transaction is rolled back to begin anew: the cursor is closed on the server.
+    void readAgainLater();
+    void markLost(bool unfinished);
+    // Before a change: a transaction that met another's change begins anew, and this dataset's rows (the row
+    // in edit among them) are read again on the rows as committed now.
+    void restartIfConflicted();
+    // post() without its second try.
+    void postRow();
     // Reads a dataset whose connection was lost again; does nothing otherwise. Const for the reads that count
     // rows, as fetching is.
     void restoreIfLost() const;
@@ -243,7 +252,7 @@ private:
     Transaction *m_registered = nullptr;
     int m_dialect = 1;
     int m_controlsDisabled = 0;
-    bool m_lost = false;           // open, but its connection was lost since it was read
+    bool m_lost = false;           // open, but its connection or transaction was lost since it was read
     bool m_lostUnfinished = false; // and rows remained to be fetched then
 };
 

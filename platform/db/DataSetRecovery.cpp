@@ -1,12 +1,15 @@
-// A dataset after its connection was lost: kept open with the rows it had read and a row in edit as typed,
-// and read again where it stood by its next use.
+// A dataset after its connection or its transaction was lost: kept open with the rows it had read and a row
+// in edit as typed, and read again where it stood by its next use.
 
 #include "DataSet.h"
 
 #include "Exception.h"
+#include "FbInternal.h"
 #include "SqlText.h"
 #include "Statement.h"
+#include "Transaction.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 namespace db {
@@ -16,6 +19,41 @@ void DataSet::abandon(std::vector<Firebird::IReferenceCounted *> &handles)
     const bool unfinished = m_cursor != nullptr;
     if (m_cursor) m_cursor->abandon(handles);
     m_cursor.reset();
+    markLost(unfinished);
+}
+
+void DataSet::readAgainLater()
+{
+    const bool unfinished = m_cursor != nullptr;
+    m_cursor.reset();
+    markLost(unfinished);
+}
+
+void DataSet::restartIfConflicted()
+{
+    if (Transaction *t = transaction()) t->restartIfConflicted();
+}
+
+// A conflict that comes back at once met a change another transaction committed after this one began (a row
+// still held is waited for): a journaling snapshot, begun anew on the rows as committed now, posts the row
+// over that change straight away. A later conflict may be a row held until the lock time-out, which is not
+// waited for twice; the next post tries again.
+void DataSet::post()
+{
+    constexpr qint64 conflictAtOnceMs = 500;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        postRow();
+    } catch (const LockConflictError &) {
+        const Transaction *t = transaction();
+        if (clock.elapsed() >= conflictAtOnceMs || !t || !t->impl()->conflicted) throw;
+        postRow();
+    }
+}
+
+void DataSet::markLost(bool unfinished)
+{
     if (!active()) return;
     // A row in edit or insert stays as typed: the server never had it, so the next post stores it.
     if (!m_lost) {

@@ -53,6 +53,16 @@ bool isConnectionLoss(const FbException &error)
     return false;
 }
 
+bool isLockConflict(const FbException &error)
+{
+    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v += 2) {
+        if (*v == isc_arg_gds && (v[1] == isc_deadlock || v[1] == isc_lock_conflict ||
+                                  v[1] == isc_update_conflict || v[1] == isc_lock_timeout))
+            return true;
+    }
+    return false;
+}
+
 void raise(const FbException &error, const QString &statement, Database *database)
 {
     char buffer[2048];
@@ -72,12 +82,7 @@ void raise(const FbException &error, const QString &statement, Database *databas
         database->impl()->dropLostConnection();
         throw ConnectionError::lost(serverOfDatabaseName(database->databaseName()), message, code, statement);
     }
-    for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
-        if (*v == isc_arg_gds &&
-            (v[1] == isc_deadlock || v[1] == isc_lock_conflict || v[1] == isc_update_conflict ||
-             v[1] == isc_lock_timeout))
-            throw LockConflictError(message, code, statement);
-    }
+    if (isLockConflict(error)) throw LockConflictError(message, code, statement);
     throw DatabaseError(message, code, statement);
 }
 

@@ -34,6 +34,8 @@ private:
 // Turns the client's error into ours: lock conflicts and lost connections get their own classes. A lost
 // connection of `database` is dropped first, so that its next use connects again.
 bool isConnectionLoss(const Firebird::FbException &error);
+// Another transaction holds or changed the same rows (a LockConflictError when raised).
+bool isLockConflict(const Firebird::FbException &error);
 [[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {},
                         Database *database = nullptr);
 
@@ -92,6 +94,12 @@ struct Transaction::Impl
     bool journaling = false;
     // The changes since the transaction last ended; while it is not running, the ones it lost.
     std::vector<Change> journal;
+    // A change of this journaling snapshot met another transaction's change: it begins anew before the next.
+    bool conflicted = false;
+    void noteConflict()
+    {
+        conflicted = transaction && journaling && isolation == Transaction::Isolation::Snapshot;
+    }
 };
 
 } // namespace db

@@ -16,6 +16,7 @@ Result run(Transaction &transaction, const QString &sql, const ParameterSource &
     Database *database = transaction.database();
     if (!database)
         throw DatabaseError(QStringLiteral("The transaction has no database."), 0, sql);
+    transaction.restartIfConflicted();
     transaction.ensureStarted();
     ITransaction *tra = transaction.impl()->transaction;
     IAttachment *attachment = database->impl()->attachment;
@@ -26,6 +27,7 @@ Result run(Transaction &transaction, const QString &sql, const ParameterSource &
     IMessageMetadata *in = nullptr;
     IMessageMetadata *out = nullptr;
     IResultSet *cursor = nullptr;
+    bool changing = false;
     fb::Status status;
     try {
         in = statement->getInputMetadata(&status);
@@ -42,6 +44,7 @@ Result run(Transaction &transaction, const QString &sql, const ParameterSource &
         const unsigned count = out->getCount(&status);
         const unsigned kind = statement->getType(&status);
         if (count == 0 || (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)) {
+            changing = true;
             statement->execute(&status, tra, in, values.data(), nullptr, nullptr);
             if (journaling) transaction.impl()->journal.push_back({sql, std::move(given), dialect});
         } else {
@@ -62,6 +65,9 @@ Result run(Transaction &transaction, const QString &sql, const ParameterSource &
             in->release();
         if (out)
             out->release();
+        // Another transaction changed the row since this one began, or held it: a journaling snapshot begins
+        // anew before the next try, on the rows as committed then.
+        if (changing && fb::isLockConflict(error)) transaction.impl()->noteConflict();
         fb::raise(error, sql, database);
     } catch (...) {
         if (cursor)

@@ -55,6 +55,7 @@ void Transaction::start()
     if (!d->database)
         throw DatabaseError(QStringLiteral("The transaction has no database."));
     d->database->connect();
+    d->conflicted = false;
     fb::Status status;
     IXpbBuilder *tpb = nullptr;
     try {
@@ -107,7 +108,9 @@ void Transaction::redoLostChanges()
 void Transaction::setJournaling(bool on)
 {
     d->journaling = on;
-    if (!on) d->journal.clear();
+    if (on) return;
+    d->journal.clear();
+    d->conflicted = false; // nothing would make its changes again
 }
 
 bool Transaction::journaling() const
@@ -118,6 +121,14 @@ bool Transaction::journaling() const
 bool Transaction::hasLostChanges() const
 {
     return !active() && !d->journal.empty();
+}
+
+void Transaction::restartIfConflicted()
+{
+    if (!active() || !d->conflicted) return;
+    for (DataSet *dataSet : std::as_const(d->dataSets))
+        dataSet->readAgainLater();
+    abandonAfterFailure(); // the journal stays, to be made again by the next start
 }
 
 void Transaction::startIfLost()
@@ -157,6 +168,7 @@ void Transaction::abandonAfterFailure()
 {
     ITransaction *transaction = d->transaction;
     d->transaction = nullptr;
+    d->conflicted = false;
     if (!transaction)
         return;
     fb::Status status;

@@ -6,7 +6,9 @@
 //
 // A journaling transaction also keeps what it changed until it ends, so that a lost connection or a failed
 // commit loses none of it: the next start makes those changes again first, and commit() of the transaction
-// that is no longer running starts it so. Rolling back, or switching the journal off, forgets them.
+// that is no longer running starts it so. Rolling back, or switching the journal off, forgets them. A
+// journaling snapshot whose change met another transaction's change of the same row is begun anew in the
+// same way before it tries again (restartIfConflicted()).
 
 #include "tallyxdb_export.h"
 
@@ -41,8 +43,17 @@ public:
     // Keeps every statement that changes data (all but selects), with its values, until the transaction ends.
     void setJournaling(bool on);
     bool journaling() const;
-    // Changes lost with the connection or a failed commit, which the next start makes again.
+    // Changes lost with the connection, a failed commit or a restart, which the next start makes again.
     bool hasLostChanges() const;
+    // A snapshot can never change a row that another transaction changed and committed after it began. Once a
+    // change of a running journaling snapshot met another transaction's change (committed, or held until the
+    // lock time-out), this begins it anew; every statement run in it (but a dataset's select) and every
+    // dataset post or delete calls it first. The transaction is rolled back and starts again making its
+    // journal on the rows as committed then; its datasets stay open with their rows and a row in edit as
+    // typed, and are read again where they stood at their next use (as after a lost connection), so that the
+    // row is posted over the other change. Does nothing otherwise: other transactions keep their snapshot, as
+    // nothing would make their changes again.
+    void restartIfConflicted();
 
     // How long a statement waits for a row another transaction holds: negative waits for ever (the default),
     // 0 not at all, n > 0 that many seconds; then a LockConflictError. Takes effect at the next start.

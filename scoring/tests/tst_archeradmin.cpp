@@ -312,6 +312,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("text Latin-1 lacks") << "text" << true << "U+20AC";
         QTest::newRow("row held by another program") << "held" << true << "another user or program";
+        // The window's transaction began before the other program's commit: OK again begins it anew.
+        QTest::newRow("row held, then committed by the other program")
+            << "held commit" << true << "another user or program";
         QTest::newRow("connection lost, row in edit") << "lost row" << true << "connection";
         QTest::newRow("connection lost at the commit") << "lost commit" << true << "connection";
         QTest::newRow("connection lost, then the close box") << "lost commit" << false << "connection";
@@ -325,7 +328,7 @@ private slots:
         a.f.dm.IBTransCompetition.setLockTimeout(1);
         MessageCapture boxes;
         std::unique_ptr<HeldChange> held;
-        if (obstacle == "held")
+        if (obstacle.startsWith("held"))
             held = std::make_unique<HeldChange>(a.f.competitionFile,
                                                 "update ARCHER set USERDEF1 = 'other' where ARCHERID = 10");
         a.run([&](TfrmAdmin &w) {
@@ -361,6 +364,7 @@ private slots:
                 return;
             }
             if (obstacle == "text") grid->model()->setData(Admin::cell(w, 0, "USERDEF2"), "EUR 20");
+            if (obstacle == "held commit") held->commit();
             held.reset();
             QTest::mouseClick(w.dxbOK, Qt::LeftButton);
             QCOMPARE(boxes.messages.size(), 1);
@@ -373,7 +377,43 @@ private slots:
                  !retry               ? QString("-")
                  : obstacle == "text" ? QString("EUR 20")
                                       : QString("20"));
+        // The other program's committed change of another column stays.
+        QCOMPARE(a.f.side.value("select USERDEF1 from ARCHER where ARCHERID = 10").toString(),
+                 obstacle == "held commit" ? QString("other") : QString("u1"));
         QCOMPARE(a.f.dm.ArcherList->count(), 3);
+    }
+
+    // Another program changed and committed an archer after the window opened: the user's change of the
+    // same archer, posted in the grid or left in edit for OK, is stored over it at once (his change of
+    // another column stays), with everything else done in the window.
+    void okStoresOverAChangeCommittedSinceTheWindowOpened_data()
+    {
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("left in edit") << false;
+        QTest::newRow("posted in the grid") << true;
+    }
+    void okStoresOverAChangeCommittedSinceTheWindowOpened()
+    {
+        QFETCH(bool, posted);
+        Admin a;
+        MessageCapture boxes;
+        a.run([&](TfrmAdmin &w) {
+            answerName("Norway");
+            w.acAddCountry->trigger();
+            Admin::select(w, "Denmark");
+            a.f.side.run("update ARCHER set USERDEF1 = 'other', USERDEF2 = 'other' where ARCHERID = 10");
+            ui::DataGrid *grid = w.wwdbgArcher;
+            grid->model()->setData(Admin::cell(w, 0, "USERDEF2"), "20");
+            if (posted) QVERIFY(grid->postPending());
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            QVERIFY(!w.isVisible());
+        });
+        QVERIFY2(boxes.messages.isEmpty(), qPrintable(boxes.texts().join("\n")));
+        QCOMPARE(
+            a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+            QString("Denmark|Norway|Sweden"));
+        QCOMPARE(a.f.side.row("select USERDEF1, USERDEF2 from ARCHER where ARCHERID = 10"),
+                 QVariantList({"other", "20"}));
     }
 
     void refusedArcherRowStaysInEditUntilCorrectedOrLeft_data()

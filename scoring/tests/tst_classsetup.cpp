@@ -156,6 +156,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("class held by another program")
             << "held" << true << "The class \"Recurve bow\" was not stored:";
+        // The dialog's transaction began before the other program's commit: OK again begins it anew.
+        QTest::newRow("class held, then committed by the other program")
+            << "held commit" << true << "The class \"Recurve bow\" was not stored:";
         QTest::newRow("connection lost, class in edit")
             << "row" << true << "The class \"Recurve bow\" was not stored:";
         QTest::newRow("competition connection lost")
@@ -172,8 +175,9 @@ private slots:
         QFETCH(QString, expected);
         ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')"});
         s.f.dm.IBTransCompetition.setLockTimeout(1);
+        const bool lost = !obstacle.startsWith("held");
         std::unique_ptr<HeldChange> held;
-        if (obstacle == "held")
+        if (obstacle.startsWith("held"))
             held = std::make_unique<HeldChange>(s.f.competitionFile,
                                                 "update BOWTYPES set DESCRIPTION = 'Other' where TYPENO = 1");
         MessageCapture boxes;
@@ -184,17 +188,15 @@ private slots:
             QVERIFY(w.wwdbgBaseBowTypes->postPending());
             model = w.wwdbgBowTypes->model();
             model->setData(model->index(0, 0), "Recurve bow"); // left in edit: OK posts it
-            if (obstacle != "held" && obstacle != "row") QVERIFY(w.wwdbgBowTypes->postPending());
-            if (obstacle != "held")
-                cutConnection(obstacle == "template" ? s.f.dm.IBDBBaseClasses : s.f.dm.IBDBCompetition);
+            if (lost && obstacle != "row") QVERIFY(w.wwdbgBowTypes->postPending());
+            if (lost) cutConnection(obstacle == "template" ? s.f.dm.IBDBBaseClasses : s.f.dm.IBDBCompetition);
 
             ClassSetup::click(w.dxbOK);
             QVERIFY(w.isVisible());
             QCOMPARE(boxes.messages.size(), 1);
             const QString text = boxes.texts().first();
             QVERIFY2(text.contains(expected), qPrintable(text));
-            QVERIFY2(text.contains(obstacle == "held" ? "another user or program" : "connection"),
-                     qPrintable(text));
+            QVERIFY2(text.contains(lost ? "connection" : "another user or program"), qPrintable(text));
             // What was done is still there.
             QCOMPARE(w.wwdbgBowTypes->model()->index(0, 0).data().toString(), QString("Recurve bow"));
             QCOMPARE(w.wwdbgBaseBowTypes->model()->index(1, 0).data().toString(), QString("Compound bow"));
@@ -205,6 +207,7 @@ private slots:
                 w.close();
                 return;
             }
+            if (obstacle == "held commit") held->commit();
             held.reset();
             ClassSetup::click(w.dxbOK);
             QCOMPARE(boxes.messages.size(), 1);
@@ -217,6 +220,26 @@ private slots:
         // commit failed, stay stored (and the message said so).
         QCOMPARE(s.base.value("select DESCRIPTION from BASEBOWTYPES where TYPENO = 2").toString(),
                  QString("Compound bow"));
+    }
+
+    // Another program renamed a class after the dialog opened: the user's name for it is stored over that at
+    // once, with everything else done in the dialog.
+    void okStoresOverAChangeCommittedSinceTheDialogOpened()
+    {
+        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')"});
+        MessageCapture boxes;
+        const bool ok = s.run([&](TfrmClassSetup &w) {
+            ClassSetup::click(w.dxbShootingClassImportAll);
+            s.f.side.run("update BOWTYPES set DESCRIPTION = 'Other' where TYPENO = 1");
+            QAbstractItemModel *model = w.wwdbgBowTypes->model();
+            model->setData(model->index(0, 0), "Recurve bow");
+            ClassSetup::click(w.dxbOK);
+            QVERIFY(!w.isVisible());
+        });
+        QVERIFY(ok);
+        QVERIFY2(boxes.messages.isEmpty(), qPrintable(boxes.texts().join("\n")));
+        QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"), QString("Recurve bow"));
+        QVERIFY(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt() > 0);
     }
 
     void escapeAndEnterDoNotCloseIt()

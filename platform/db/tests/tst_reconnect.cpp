@@ -1,5 +1,6 @@
-// After a lost connection: datasets that stay open and are read again by their next use, where they stood;
-// the message that tells the user; transactions that are not committed by an error; the sockets' options.
+// After a lost connection, or a snapshot that met another user's change: datasets that stay open and are read
+// again by their next use, where they stood; the message that tells the user; transactions that are not
+// committed by an error; the sockets' options.
 #include "ConnectionCut.h"
 #include "Database.h"
 #include "Exception.h"
@@ -59,6 +60,26 @@ struct Countries
         QVERIFY(!database.connected());
     }
     QString name() { return query.fieldByName("NAME").asString(); }
+    // The query closed, to be opened with the contact too, which its update statement also sets.
+    void addContact()
+    {
+        query.close();
+        query.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY", "ORDER BY NAME"});
+        update.modifySql = QStringList{
+            "update COUNTRY set NAME = :NAME, CONTACT = :CONTACT where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+    }
+    // C renamed C2 and G (70) appended, each posted.
+    void renameCAndAppendG()
+    {
+        QVERIFY(query.locate("NAME", "C"));
+        query.edit();
+        query.fieldByName("NAME").setAsString("C2");
+        query.post();
+        query.append();
+        query.fieldByName("COUNTRYNUMBER").setAsInteger(70);
+        query.fieldByName("NAME").setAsString("G");
+        query.post();
+    }
 
     TestDatabase file;
     Database database;
@@ -73,12 +94,19 @@ struct OtherUser
     explicit OtherUser(const TestDatabase &file) { file.aim(database); }
     void run(const QString &sql)
     {
+        execute(transaction, sql);
+        transaction.commit();
+    }
+    // A change left uncommitted until endHold().
+    void hold(const QString &sql) { execute(holding, sql); }
+    void endHold(bool commit) { commit ? holding.commit() : holding.rollback(); }
+    void execute(Transaction &in, const QString &sql)
+    {
         SqlStatement statement;
         statement.setDatabase(&database);
-        statement.setTransaction(&transaction);
+        statement.setTransaction(&in);
         statement.setSql({sql});
         statement.execQuery();
-        transaction.commit();
     }
     QString value(const QString &sql)
     {
@@ -95,6 +123,7 @@ struct OtherUser
 
     Database database;
     Transaction transaction{&database};
+    Transaction holding{&database};
 };
 
 // The TCP sockets of this process whose peer is the server's port.
@@ -246,10 +275,7 @@ private slots:
         QFETCH(QString, row);
         QFETCH(QString, stored);
         Countries c;
-        c.query.close();
-        c.query.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY", "ORDER BY NAME"});
-        c.update.modifySql = QStringList{
-            "update COUNTRY set NAME = :NAME, CONTACT = :CONTACT where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+        c.addContact();
         c.update.deleteSql = QStringList{"delete from COUNTRY where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
         c.query.open();
         QVERIFY(c.query.locate("NAME", "C"));
@@ -317,13 +343,7 @@ private slots:
     {
         Countries c;
         c.transaction.setJournaling(true);
-        c.query.edit();
-        c.query.fieldByName("NAME").setAsString("C2");
-        c.query.post();
-        c.query.append();
-        c.query.fieldByName("COUNTRYNUMBER").setAsInteger(70);
-        c.query.fieldByName("NAME").setAsString("G");
-        c.query.post();
+        c.renameCAndAppendG();
         Query second; // another dataset of the same transaction
         second.setDatabase(&c.database);
         second.setSql({"select count(*) from COUNTRY"});
@@ -344,6 +364,70 @@ private slots:
         c.transaction.commit();
         OtherUser other(c.file);
         QCOMPARE(other.value(OtherUser::names()), QString("A2|B|C2|D|E|G"));
+    }
+
+    // A journaling snapshot whose change met another user's change of a row begins anew, on the rows as
+    // committed then: its earlier changes are made again first, its datasets are read again where they stood
+    // with the row in edit as typed, and that row is stored over the other user's change (his change of
+    // another column stays). A change committed since the snapshot began is posted over at once; a row the
+    // other user holds keeps refusing until he commits, and the next post stores it then. Making the changes
+    // again (here after a lost connection let go of their rows) fails on a held row and keeps them for the
+    // next try. A transaction that does not journal keeps its snapshot and refuses for ever.
+    void snapshotThatMetAnotherUsersChangeBeginsAnew_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("committed before the edit") << "committed";
+        QTest::newRow("held, then committed") << "held";
+        QTest::newRow("held, also while the changes are made again") << "redo held";
+        QTest::newRow("not journaling") << "no journal";
+    }
+    void snapshotThatMetAnotherUsersChangeBeginsAnew()
+    {
+        QFETCH(QString, other);
+        Countries c;
+        c.addContact();
+        c.transaction.commit(); // begun again with the lock time-out
+        c.transaction.setJournaling(other != "no journal");
+        c.transaction.setLockTimeout(1);
+        c.query.open();
+        c.renameCAndAppendG();
+
+        OtherUser o(c.file);
+        const QString contact = "update COUNTRY set CONTACT = 'Other' where COUNTRYNUMBER = 10";
+        const bool held = other.contains("held");
+        held ? o.hold(contact) : o.run(contact);
+        QVERIFY(c.query.locate("NAME", "A"));
+        c.query.edit();
+        c.query.fieldByName("NAME").setAsString("A2");
+        if (other == "no journal") {
+            QVERIFY_THROWS_EXCEPTION(LockConflictError, c.query.post());
+            QVERIFY_THROWS_EXCEPTION(LockConflictError, c.query.post());
+            QVERIFY(c.transaction.active());
+            c.query.cancel();
+            c.transaction.commit();
+            QCOMPARE(o.value(OtherUser::names()), QString("A|B|C2|D|E|G"));
+            return;
+        }
+        if (held) {
+            QVERIFY_THROWS_EXCEPTION(LockConflictError, c.query.post());
+            QVERIFY_THROWS_EXCEPTION(LockConflictError, c.query.post());
+            QCOMPARE(c.query.state(), DataSetState::Edit);
+            QCOMPARE(c.name(), QString("A2"));
+            if (other == "redo held") {
+                c.loseConnection();
+                o.hold("update COUNTRY set CONTACT = 'Held' where COUNTRYNUMBER = 30");
+                QVERIFY_THROWS_EXCEPTION(LockConflictError, c.query.post());
+                QVERIFY(c.transaction.hasLostChanges());
+                QCOMPARE(c.query.state(), DataSetState::Edit);
+            }
+            o.endHold(true);
+        }
+        c.query.post();
+        QCOMPARE(c.query.recordCount(), 6); // read again after the changes were made again, once
+        QCOMPARE(c.query.viewValue(2, 1).toString(), QString("C2"));
+        c.transaction.commit();
+        QCOMPARE(o.value(OtherUser::names()), QString("A2|B|C2|D|E|G"));
+        QCOMPARE(o.value("select CONTACT from COUNTRY where COUNTRYNUMBER = 10"), QString("Other"));
     }
 
     // An open that meets the lost connection leaves the dataset open with its new statement; the next use
