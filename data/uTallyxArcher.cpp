@@ -239,7 +239,12 @@ TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
                     ++report.TakenOver;
                     continue;
                 }
-                if (!sameValues(now, base)) ++report.Overwritten;
+                if (!sameValues(now, base)) {
+                    ++report.Overwritten;
+                    now.RoundNo = arrow->RoundNo;
+                    now.ArrowNo = arrow->ArrowNo;
+                    report.Replaced.push_back({now, *arrow});
+                }
             }
             points.edit();
         } else {

@@ -38,6 +38,9 @@ constexpr int LoginRefused = 335544472; // isc_login: unknown user or wrong pass
 std::exception_ptr TdmTallyx::ConnectByRule(db::Database &database, const QString &path)
 {
     std::exception_ptr failure;
+    // Read at each opening: a login corrected in the settings file serves the next try in the same run.
+    database.setUserName(TallyxSettings::databaseUser());
+    database.setPassword(TallyxSettings::databasePassword());
     auto attempt = [&](const QString &name) {
         // An open connection refuses another name; that error reaches the caller.
         database.setDatabaseName(name);

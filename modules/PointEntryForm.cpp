@@ -330,16 +330,8 @@ void TPointEntryForm::ShowArcher(TArcher *archer)
     for (const TArcheryPoint *arrow : archer->Results) {
         TPointEdit *edit = edits.value((quint64(quint32(arrow->RoundNo)) << 32) | quint32(arrow->ArrowNo));
         if (!edit) continue;
-        if (arrow->Cross) {
-            edit->setText(QStringLiteral("X"));
-        } else if (arrow->EmptyScore) {
-            edit->setText(QString());
-            if (!firstEmpty) firstEmpty = edit;
-        } else if (arrow->Point != 0) {
-            edit->setText(QString::number(arrow->Point));
-        } else {
-            edit->setText(QStringLiteral("M"));
-        }
+        edit->setText(PointText(*arrow));
+        if (arrow->EmptyScore && !arrow->Cross && !firstEmpty) firstEmpty = edit;
     }
     if (firstEmpty)
         firstEmpty->setFocus();

@@ -31,6 +31,10 @@ class TPointEntryForm : public QWidget
     Q_OBJECT
     // Read by Tallyx when the window refuses to close as Tallyx closes (its store failed).
     Q_PROPERTY(QString unstoredArcher READ UnstoredArcher)
+    // Set by Tallyx before it closes the window as it ends: a store that met a lost connection is tried once
+    // more at once, and a failed store is not told here but left in storeFailure for Tallyx's one question.
+    Q_PROPERTY(bool closingTallyx READ ClosingTallyx WRITE SetClosingTallyx)
+    Q_PROPERTY(QString storeFailure READ StoreFailure)
 public:
     // Lays the window out and runs the creation step on `dataModule`, the host's data module; an error of the
     // creation step is shown and the window is made all the same.
@@ -62,6 +66,10 @@ public:
     bool ArcherLoaded() const { return m_loaded; }
     // The archer shown as the messages name him, when arrows typed for him may not be stored yet; else empty.
     QString UnstoredArcher() const;
+    bool ClosingTallyx() const { return m_closingTallyx; }
+    void SetClosingTallyx(bool closing) { m_closingTallyx = closing; }
+    // Why the last store as Tallyx closed failed ("The arrows of ... were not stored: ..."); else empty.
+    QString StoreFailure() const { return m_storeFailure; }
 
     void FormCreate();
     void ShowArcher(TArcher *archer);
@@ -96,8 +104,11 @@ private:
     void wireSums();
     void setLoaded(bool loaded);
     // Stores the archer shown when changed, after finding him in the archer query again. False when he is no
-    // longer there (told; nothing stored). A failed store ends the calling handler with him still shown.
-    bool StoreStep();
+    // longer there (told; nothing stored). A failed store ends the calling handler with him still shown;
+    // `again` is the message's hint on how to store the values shown ("Move on again").
+    bool StoreStep(const QString &again);
+    // Ends the store: told with `again`, or left for Tallyx's question when Tallyx closes.
+    [[noreturn]] void RefuseStore(const QString &cause, const QString &again);
     void LoadStep();
     void Move(bool forward);
     QString ArcherTitle() const;
@@ -113,6 +124,8 @@ private:
     const TPointEntryLayout &m_layout;
     TdmTallyx *m_dm;
     bool m_loaded = false;
+    bool m_closingTallyx = false;
+    QString m_storeFailure;
     // The arrows as read for the archer shown, and whose they are: what "changed here" is measured against.
     std::vector<TArcheryPoint> m_loadedArrows;
     qint32 m_editsArcherID = -1;

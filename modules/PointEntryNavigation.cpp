@@ -31,6 +31,13 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// An arrow as a message names it.
+QString ShownPoint(const TArcheryPoint &arrow)
+{
+    const QString text = PointText(arrow);
+    return text.isEmpty() ? QStringLiteral("empty") : text;
+}
+
 quint64 arrowKey(qint32 round, qint32 arrow)
 {
     return (quint64(quint32(round)) << 32) | quint32(arrow);
@@ -70,54 +77,92 @@ void TPointEntryForm::CollectPoints()
     if (appended) FArcher->Results.sort(CompareArrowOrder);
 }
 
-bool TPointEntryForm::StoreStep()
+void TPointEntryForm::RefuseStore(const QString &cause, const QString &again)
 {
+    const QString notStored = QStringLiteral("The arrows of %1 were not stored: %2").arg(ArcherTitle(), cause);
+    if (m_closingTallyx)
+        m_storeFailure = notStored;
+    else
+        ui::showMessage(notStored + QLatin1Char('\r') + again, ui::MessageKind::Warning);
+    throw ui::Abort();
+}
+
+bool TPointEntryForm::StoreStep(const QString &again)
+{
+    m_storeFailure.clear();
     CollectPoints();
     // Nothing is stored for an archer not read completely; moves go on from his row.
     if (!m_loaded) return true;
-    // Another window may have re-read or re-ordered the archer query since he was shown.
-    if (!m_dm->IBQryArcher.locate(QStringLiteral("ARCHERID"), FArcher->ID)) {
-        ui::showMessage(FChanged
-                            ? QStringLiteral("%1 is no longer in the list of archers.\r"
-                                             "The arrows typed for this archer were not stored.")
-                                  .arg(ArcherTitle())
-                            : QStringLiteral("%1 is no longer in the list of archers.").arg(ArcherTitle()));
-        return false;
-    }
-    if (!FChanged) return true;
     TSavePointsReport report;
-    try {
-        report = FArcher->savePoints(&m_loadedArrows);
-    } catch (const EOtherUserError &error) {
-        // Another user or program holds the rows changed, or another scorer stored them meanwhile.
-        const QString cause =
-            dynamic_cast<const EPointsInUseError *>(&error)
-                ? QStringLiteral("another user or program is changing this archer's arrows")
-                : QStringLiteral("another scorer stored arrows of this archer at the same moment");
-        ui::showMessage(
-            QStringLiteral("The arrows of %1 were not stored: %2.\rMove on again to store the values "
-                           "shown.")
-                .arg(ArcherTitle(), cause),
-            ui::MessageKind::Warning);
-        throw ui::Abort();
-    } catch (const db::ConnectionError &error) {
-        // The lost connection's own text says which server and that the next action connects again.
-        ui::showMessage(
-            QStringLiteral("The arrows of %1 were not stored; the values shown stay and are stored "
-                           "by the next move or close.\r%2")
-                .arg(ArcherTitle(), error.message()),
-            ui::MessageKind::Error);
-        throw ui::Abort();
+    // As Tallyx closes there is no next move: a store that met a lost connection is tried once more at once,
+    // finding the archer again included.
+    for (int attempt = m_closingTallyx ? 2 : 1;; --attempt) {
+        bool located = false;
+        try {
+            // Another window may have re-read or re-ordered the archer query since he was shown.
+            if (!m_dm->IBQryArcher.locate(QStringLiteral("ARCHERID"), FArcher->ID)) {
+                ui::showMessage(FChanged ? QStringLiteral("%1 is no longer in the list of archers.\r"
+                                                          "The arrows typed for this archer were not stored.")
+                                               .arg(ArcherTitle())
+                                         : QStringLiteral("%1 is no longer in the list of archers.")
+                                               .arg(ArcherTitle()));
+                return false;
+            }
+            located = true;
+            if (!FChanged) return true;
+            report = FArcher->savePoints(&m_loadedArrows);
+            break;
+        } catch (const EOtherUserError &error) {
+            // Another user or program holds the rows changed, or another scorer stored them meanwhile.
+            RefuseStore(dynamic_cast<const EPointsInUseError *>(&error)
+                            ? QStringLiteral("another user or program is changing this archer's arrows.")
+                            : QStringLiteral("another scorer stored arrows of this archer at the same moment."),
+                        again);
+        } catch (const db::ConnectionError &error) {
+            if (attempt > 1) continue;
+            if (m_closingTallyx) {
+                if (!FChanged) throw;
+                const QString server = db::serverOfDatabaseName(m_dm->IBDBCompetition.databaseName());
+                RefuseStore(QStringLiteral("the connection to the database server \"%1\" was lost and could "
+                                           "not be made again.\r%2")
+                                .arg(server, error.serverText()),
+                            again);
+            }
+            if (!located) throw;
+            // The lost connection's own text says which server and that the next action connects again.
+            ui::showMessage(
+                QStringLiteral("The arrows of %1 were not stored; the values shown stay and are stored "
+                               "by the next move or close.\r%2")
+                    .arg(ArcherTitle(), error.message()),
+                ui::MessageKind::Error);
+            throw ui::Abort();
+        }
     }
     // Refused rows have been told once; the archer stays, so the next move stores him again.
-    if (report.Dropped > 0) throw ui::Abort();
-    if (report.Overwritten > 0)
-        ui::showMessage(
-            QStringLiteral("Another scorer had changed %1 of the arrows of %2 that were changed here "
-                           "too.\rThe values typed here were stored.")
-                .arg(report.Overwritten)
-                .arg(ArcherTitle()),
-            ui::MessageKind::Information);
+    if (report.Dropped > 0) {
+        if (m_closingTallyx)
+            RefuseStore(QStringLiteral("the database server refused %1 of them.").arg(report.Dropped), again);
+        throw ui::Abort();
+    }
+    if (!report.Replaced.empty()) {
+        // Which arrows, what the other user had stored and what replaced it; the first few are named.
+        constexpr size_t named = 5;
+        QStringList lines;
+        for (size_t i = 0; i < report.Replaced.size() && i < named; ++i) {
+            const TSavePointsReport::Replacement &replaced = report.Replaced[i];
+            lines << QStringLiteral("round %1, arrow %2: %3 replaced by %4")
+                         .arg(replaced.Written.RoundNo)
+                         .arg(replaced.Written.ArrowNo)
+                         .arg(ShownPoint(replaced.Stored), ShownPoint(replaced.Written));
+        }
+        if (report.Replaced.size() > named)
+            lines << QStringLiteral("and %1 more").arg(report.Replaced.size() - named);
+        ui::showMessage(QStringLiteral("Another user or program had changed %1 of the arrows of %2 that were "
+                                       "changed here too:\r%3\rThe values typed here were stored.")
+                            .arg(report.Replaced.size())
+                            .arg(ArcherTitle(), lines.join(QLatin1Char('\r'))),
+                        ui::MessageKind::Information);
+    }
     return true;
 }
 
@@ -168,7 +213,7 @@ void TPointEntryForm::Move(bool forward)
 {
     WaitCursor wait;
     db::Query &archers = m_dm->IBQryArcher;
-    if (!StoreStep()) {
+    if (!StoreStep(QStringLiteral("Move on again to store the values shown."))) {
         // The archer shown is gone: start again from the first.
         archers.first();
     } else if (forward) {
@@ -214,7 +259,7 @@ bool TPointEntryForm::eventFilter(QObject *watched, QEvent *event)
 void TPointEntryForm::fctvRangeChange(QTreeWidgetItem *node)
 {
     WaitCursor wait;
-    StoreStep();
+    StoreStep(QStringLiteral("Choose the archer again to store the values shown."));
     if (!node) return;
     qint32 id = 0;
     if (TryStrToInt(node->data(0, Qt::UserRole).toString(), id) &&
@@ -297,7 +342,7 @@ void TPointEntryForm::FormShow()
 
 void TPointEntryForm::FormClose()
 {
-    StoreStep();
+    StoreStep(QStringLiteral("Close the window again to store the values shown."));
 }
 
 void TPointEntryForm::showEvent(QShowEvent *event)

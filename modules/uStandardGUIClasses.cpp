@@ -79,6 +79,13 @@ bool AcceptPointKey(const QString &text, bool hasSelection, QChar key)
            QStringLiteral("XxMm").contains(key);
 }
 
+QString PointText(const TArcheryPoint &arrow)
+{
+    if (arrow.Cross) return QStringLiteral("X");
+    if (arrow.EmptyScore) return QString();
+    return arrow.Point != 0 ? QString::number(arrow.Point) : QStringLiteral("M");
+}
+
 bool IsPointText(const QString &text)
 {
     if (text.size() <= 1)

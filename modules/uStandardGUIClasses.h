@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class TArcheryPoint;
 class TSumEdit;
 
 // A panel holding one round's edits.
@@ -65,6 +66,9 @@ void Recalculate(TSumEdit *sum);
 // Whether the key filter lets `key` through into an edit holding `text` (hasSelection: typing replaces a
 // selection). Backspace is '\b'.
 bool AcceptPointKey(const QString &text, bool hasSelection, QChar key);
+
+// An arrow as its edit shows it: "X", "M", the points, or "" when empty.
+QString PointText(const TArcheryPoint &arrow);
 
 // True for the texts an arrow can hold: "", "0" to "10", "X" or "M" in either case.
 bool IsPointText(const QString &text);

@@ -316,7 +316,12 @@ void TfrmMainTallyx::EndOnSignal()
         return ui::Answer::No;
     });
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != this && window->isVisible() && !window->isModal()) window->close();
+        if (window == this || !window->isVisible() || window->isModal()) continue;
+        window->setProperty("closingTallyx", true);
+        if (!window->close()) {
+            const QString failure = window->property("storeFailure").toString();
+            if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
+        }
     }
     // What a dialog or a box left uncommitted is rolled back by the server when the run ends.
     if (!QApplication::activeModalWidget()) ui::runGuarded([this] { FormClose(); });
@@ -325,17 +330,24 @@ void TfrmMainTallyx::EndOnSignal()
 void TfrmMainTallyx::closeEvent(QCloseEvent *event)
 {
     // The point-entry window stores its archer when it closes: it goes first. When it refuses (its store
-    // failed), the user decides whether what it holds is given up; No keeps Tallyx open.
+    // failed), the user decides in one question whether what it holds is given up; No keeps Tallyx open.
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || !window->isVisible() || window->isModal() || window->close()) continue;
+        if (window == this || !window->isVisible() || window->isModal()) continue;
+        window->setProperty("closingTallyx", true);
+        const bool closed = window->close();
+        window->setProperty("closingTallyx", false);
+        if (closed) continue;
+        const QString failure = window->property("storeFailure").toString();
         const QString archer = window->property("unstoredArcher").toString();
         const QString question =
-            archer.isEmpty()
-                ? QStringLiteral("The window \"%1\" could not be closed.\rClose Tallyx anyway?")
-                      .arg(window->windowTitle())
-                : QStringLiteral("The arrows typed for %1 were not stored.\rClose Tallyx anyway? The arrows "
+            !failure.isEmpty()
+                ? failure + QStringLiteral("\rClose Tallyx anyway? The arrows typed for this archer will be lost.")
+            : !archer.isEmpty()
+                ? QStringLiteral("The arrows typed for %1 were not stored.\rClose Tallyx anyway? The arrows "
                                  "typed for this archer will be lost.")
-                      .arg(archer);
+                      .arg(archer)
+                : QStringLiteral("The window \"%1\" could not be closed.\rClose Tallyx anyway?")
+                      .arg(window->windowTitle());
         if (!ui::askYesNo(question, ui::MessageKind::Warning, ui::Answer::No)) {
             event->ignore();
             return;

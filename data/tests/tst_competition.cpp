@@ -324,6 +324,62 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
     }
 
+    // The settings file is read again at every opening and creation: once the refused password is corrected
+    // there, the next try in the same run connects, as the message says.
+    void correctedSettingsServeTheNextTry_data()
+    {
+        QTest::addColumn<bool>("creating");
+        QTest::newRow("Open") << false;
+        QTest::newRow("New") << true;
+    }
+    void correctedSettingsServeTheNextTry()
+    {
+        QFETCH(bool, creating);
+        const QString user = TallyxSettings::databaseUser();
+        const QString password = TallyxSettings::databasePassword();
+        TestDatabase competition, base;
+        const QString made = TestDatabase::freshPath();
+        const auto removeMade = qScopeGuard([&] { QFile::remove(made); });
+        QTemporaryDir config;
+        const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restoreConfig = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousConfig); });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        QVERIFY(QDir().mkpath(config.path() + "/Tallyx"));
+        auto writeSettings = [&](const QString &pw) {
+            QFile settings(TallyxSettings::filePath());
+            return settings.open(QIODevice::WriteOnly) &&
+                   settings.write(QString("[database]\nuser=%1\npassword=%2\n").arg(user, pw).toUtf8()) > 0;
+        };
+        QVERIFY(writeSettings("Wr0ng-pw"));
+
+        TContest contest;
+        contest.Name = "Vejle";
+        contest.Server = "localhost"; // not this computer's name: no connection-error dialog
+        contest.CompetitionFile = creating ? made : competition.path();
+        contest.BaseFile = base.path();
+        TdmTallyx dm;
+        dm.SetContest(&contest);
+        auto attempt = [&] { creating ? dm.CreateCompetitionDatabase() : dm.OpenCompetition(); };
+        try {
+            attempt();
+            QFAIL("a refused login connected");
+        } catch (const db::DatabaseError &e) {
+            QVERIFY2(e.message().contains(TallyxSettings::filePath()) && !e.message().contains("Wr0ng-pw"),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!dm.IBDBCompetition.connected());
+
+        QVERIFY(writeSettings(password));
+        attempt();
+        if (creating) {
+            dm.OpenCompetition();
+            QCOMPARE(contest.Name, QString("Vejle"));
+        }
+        QVERIFY(dm.IBDBCompetition.connected() && dm.IBDBBaseClasses.connected());
+        dm.IBDBCompetition.disconnect();
+        dm.IBDBBaseClasses.disconnect();
+    }
+
     void networkErrorDialog()
     {
         NetErrorWatcher watcher;

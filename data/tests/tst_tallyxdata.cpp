@@ -337,6 +337,15 @@ private slots:
         QCOMPARE(report.Written, 3);
         QCOMPARE(report.TakenOver, 1);
         QCOMPARE(report.Overwritten, 1);
+        // Which arrow, what the other user had stored there and what replaced it.
+        QCOMPARE(report.Replaced.size(), size_t(1));
+        const TSavePointsReport::Replacement &replaced = report.Replaced[0];
+        QCOMPARE(QString("%1/%2: %3 by %4")
+                     .arg(replaced.Stored.RoundNo)
+                     .arg(replaced.Stored.ArrowNo)
+                     .arg(replaced.Stored.Point)
+                     .arg(replaced.Written.Point),
+                 QString("1/2: 1 by 2"));
         QCOMPARE(report.Unchanged, 0);
         QCOMPARE(anna->Results[0]->Point, 1); // taken over
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=1", "1/2=2", "1/3=4", "2/1=3"}));

@@ -56,43 +56,67 @@ class TestClosing : public QObject
 {
     Q_OBJECT
 private slots:
-    // The store of the archer shown fails as Tallyx closes: the user is asked, No being the default. No keeps
-    // both windows and the typed values; Yes closes Tallyx without them.
+    // The connection was lost before Exit: the store that fails on it is tried once more at once, on a new
+    // connection, and Tallyx closes without a word.
+    void closingAfterALostConnectionStoresAtOnce()
+    {
+        Tallyx t;
+        typeInto(pointEdit(t.form, 1, 1), "7\r7\r7");
+        cutConnection(t.f.dm.IBDBCompetition);
+        QSignalSpy closed(&t.main, &TfrmMainTallyx::closed);
+        MessageCapture messages;
+        QVERIFY(t.main.close());
+        QCOMPARE(messages.texts(), QStringList());
+        QVERIFY(!t.form.isVisible());
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(storedArrows(t.f.side, 12), (QStringList{"1/1=7", "1/2=7", "1/3=7"}));
+    }
+
+    // The store of the archer shown fails as Tallyx closes, also when tried again: one box says why and asks
+    // whether to close anyway, No being the default. No keeps both windows and the typed values; Yes closes
+    // Tallyx without them.
     void closingWhenTheStoreFails_data()
     {
-        QTest::addColumn<bool>("cut"); // the connection cut; otherwise another program holds the row
+        QTest::addColumn<bool>("unreachable"); // the server gone after a lost connection; else a row held
         QTest::addColumn<ui::Answer>("answer");
         QTest::newRow("row held, No") << false << ui::Answer::No;
         QTest::newRow("row held, Yes") << false << ui::Answer::Yes;
-        QTest::newRow("connection cut, No") << true << ui::Answer::No;
-        QTest::newRow("connection cut, Yes") << true << ui::Answer::Yes;
+        QTest::newRow("server unreachable, No") << true << ui::Answer::No;
+        QTest::newRow("server unreachable, Yes") << true << ui::Answer::Yes;
     }
     void closingWhenTheStoreFails()
     {
-        QFETCH(bool, cut);
+        QFETCH(bool, unreachable);
         QFETCH(ui::Answer, answer);
         Tallyx t;
         QCOMPARE(t.form.lblNameVal->text(), QString("Carl"));
         typeInto(pointEdit(t.form, 1, 1), "9\r8");
         std::optional<HeldChange> other;
-        if (cut)
-            cutConnection(t.f.dm.IBDBCompetition);
-        else
+        QString why = "another user or program is changing this archer's arrows.";
+        if (unreachable) {
+            // Lost, and every new connection refused: nothing listens on port 1.
+            db::Database &competition = t.f.dm.IBDBCompetition;
+            cutConnection(competition);
+            QVERIFY_THROWS_EXCEPTION(db::ConnectionError, attachmentId(competition));
+            const QString path = competition.databaseName().section(':', 1);
+            competition.setDatabaseName("127.0.0.1/1:" + path);
+            why = "the connection to the database server \"127.0.0.1\" was lost and could not be made again.\r";
+        } else {
             other.emplace(t.f.competitionFile, "insert into POINTS values (12, 1, 1, 5, 'F', 'F')");
+        }
         QSignalSpy closed(&t.main, &TfrmMainTallyx::closed);
         MessageCapture messages;
         messages.answer(answer);
 
         QCOMPARE(t.main.close(), answer == ui::Answer::Yes);
-        QCOMPARE(messages.messages.size(), 2); // why the store failed, then the question
-        QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("not stored"),
-                 qPrintable(messages.texts()[0]));
-        const ui::Message &question = messages.messages[1];
+        QCOMPARE(messages.messages.size(), 1);
+        const ui::Message &question = messages.messages[0];
         QCOMPARE(question.buttons, ui::MessageButtons::YesNo);
         QCOMPARE(question.defaultAnswer, ui::Answer::No);
-        QCOMPARE(question.text,
-                 QString("The arrows typed for Carl (ID 12) were not stored.\rClose Tallyx anyway? "
-                         "The arrows typed for this archer will be lost."));
+        const QString notStored = "The arrows of Carl (ID 12) were not stored: " + why;
+        const QString ask = "\rClose Tallyx anyway? The arrows typed for this archer will be lost.";
+        QVERIFY2(question.text.startsWith(notStored) && question.text.endsWith(ask), qPrintable(question.text));
+        if (!unreachable) QCOMPARE(question.text, notStored + ask);
         if (answer == ui::Answer::No) {
             QVERIFY(t.main.isVisible());
             QVERIFY(t.form.isVisible());
@@ -108,6 +132,20 @@ private slots:
         }
         other.reset();
         QCOMPARE(storedCount(t.f.side, 12), 0);
+    }
+
+    // Closing the point-entry window alone keeps its own message: one box, and the window stays.
+    void closingThePointEntryWindowAloneSaysItOnce()
+    {
+        Tallyx t;
+        typeInto(pointEdit(t.form, 1, 1), "9");
+        HeldChange other(t.f.competitionFile, "insert into POINTS values (12, 1, 1, 5, 'F', 'F')");
+        MessageCapture messages;
+        QVERIFY(!t.form.close());
+        QCOMPARE(messages.texts(), QStringList{"The arrows of Carl (ID 12) were not stored: another user or program "
+                                               "is changing this archer's arrows.\rClose the window again to "
+                                               "store the values shown."});
+        QVERIFY(t.form.isVisible());
     }
 
     // SIGTERM: the typed values are stored once, inside whatever box or dialog is open, without a box of its

@@ -96,10 +96,30 @@ private slots:
         s.a->dxBtnNext->click();
         MessageCapture messages;
         s.b->dxBtnNext->click();
-        QCOMPARE(messages.texts().size(), 1);
-        QVERIFY2(messages.texts()[0].contains("Carl") && messages.texts()[0].contains("1 of the arrows"),
-                 qPrintable(messages.texts()[0]));
+        QCOMPARE(messages.texts(),
+                 QStringList{"Another user or program had changed 1 of the arrows of Carl (ID 12) that were "
+                             "changed here too:\rround 1, arrow 1: 9 replaced by 5\rThe values typed here were "
+                             "stored."});
         QCOMPARE(storedArrows(s.f.side, 12), (QStringList{"1/1=5", "1/2=4"}));
+    }
+
+    // Another program stored seven of the arrows typed here: the notice names the first five, with the value
+    // each replaced, and says how many more.
+    void manyReplacedArrowsAreNamedInPart()
+    {
+        Scorers s;
+        typeInto(pointEdit(*s.a, 1, 1), "1\r2\r3\r4\r5\r6\rM");
+        for (int arrow = 1; arrow <= 7; ++arrow)
+            s.f.side.run(QString("insert into POINTS values (12, 1, %1, 9, 'F', 'F')").arg(arrow));
+        MessageCapture messages;
+        s.a->dxBtnNext->click();
+        QCOMPARE(messages.texts(),
+                 QStringList{"Another user or program had changed 7 of the arrows of Carl (ID 12) that were "
+                             "changed here too:\rround 1, arrow 1: 9 replaced by 1\rround 1, arrow 2: 9 replaced "
+                             "by 2\rround 1, arrow 3: 9 replaced by 3\rround 1, arrow 4: 9 replaced by 4\rround "
+                             "1, arrow 5: 9 replaced by 5\rand 2 more\rThe values typed here were stored."});
+        QCOMPARE(storedArrows(s.f.side, 12),
+                 (QStringList{"1/1=1", "1/2=2", "1/3=3", "1/4=4", "1/5=5", "1/6=6", "1/7=M"}));
     }
 
     // A's first store of Carl lands just as B's begins: B reads Carl's rows again and stores his end beside
@@ -225,8 +245,12 @@ private slots:
         QTest::keyClick(edit, Qt::Key_PageDown);
         QCOMPARE(s.a->lblNameVal->text(), QString("Carl"));
         QCOMPARE(storedArrows(s.f.side, 10), stored);
-        // Over a committed change the values typed here win, and the scorer is told.
-        QCOMPARE(messages.texts().size(), commit ? 1 : 0);
+        // Over a committed change the values typed here win, and the scorer is told which value they replaced.
+        QCOMPARE(messages.texts(),
+                 commit ? QStringList{"Another user or program had changed 1 of the arrows of Anna (lane 2B, ID 10) "
+                                      "that were changed here too:\rround 1, arrow 2: 1 replaced by 4\rThe values "
+                                      "typed here were stored."}
+                        : QStringList());
     }
 
     // The server cuts B's connection while Next stores: one clear error, Carl and his values stay, no crash.

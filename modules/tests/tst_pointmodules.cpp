@@ -172,8 +172,11 @@ private slots:
         };
         MessageCapture messages;
         QVERIFY(!main.close());
-        QCOMPARE(messages.texts().size(), 2);
-        QCOMPARE(messages.messages[1].buttons, ui::MessageButtons::YesNo); // answered No
+        QCOMPARE(messages.texts(),
+                 QStringList{"The arrows of Bo (lane 1A, ID 11) were not stored: another scorer stored arrows of "
+                             "this archer at the same moment.\rClose Tallyx anyway? The arrows typed for this "
+                             "archer will be lost."});
+        QCOMPARE(messages.messages[0].buttons, ui::MessageButtons::YesNo); // answered No
         QVERIFY(main.isVisible());
         QVERIFY(form->isVisible());
         QVERIFY(f.dm.IBDBCompetition.connected());
@@ -182,7 +185,11 @@ private slots:
         QVERIFY(main.close());
         QVERIFY(!form->isVisible());
         QCOMPARE(storedArrows(f.side, archer), QStringList{"1/1=7"});
-        QCOMPARE(messages.texts().size(), 3); // the other scorer's value was overwritten
+        // The other scorer's value was overwritten: which, and by what.
+        QCOMPARE(messages.texts().size(), 2);
+        QCOMPARE(messages.texts()[1], QString("Another user or program had changed 1 of the arrows of Bo (lane 1A, ID "
+                                              "11) that were changed here too:\rround 1, arrow 1: 1 replaced by "
+                                              "7\rThe values typed here were stored."));
         QVERIFY(!f.dm.IBDBCompetition.connected());
     }
 };
