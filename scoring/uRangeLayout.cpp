@@ -18,8 +18,10 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <QtMath>
 
 TfrmRangeLayout *frmRangeLayout = nullptr;
 
@@ -31,6 +33,21 @@ const char *const Titles[] = {"Name",     "Country", "Age class",     "Shooting 
 const int Widths[] = {200, 200, 80, 80, 80, 30, 80, 80};
 // Wider only where a range's labels need it.
 constexpr int LaneColumnWidth = 30;
+// Where sgRangeDrawCell puts an even lane's text within its cell.
+constexpr QPoint EvenLaneTextOffset{2, 2};
+// Pixels kept free after the widest lane label, so that none touches the cell's border.
+constexpr int LaneLabelSpare = 2;
+
+// The width of one line of text as the grid and QPainter lay it out, the last glyph's overhang included.
+qreal laidOutWidth(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.naturalTextWidth();
+}
 
 // The eight values every archer row shows.
 QStringList archerValues(const TArcher *archer)
@@ -408,15 +425,20 @@ void TfrmRangeLayout::dxBtnCreateRangeClick(bool fromButton)
 
 void TfrmRangeLayout::fitLaneColumn()
 {
-    // The grid draws a cell's text inside the style's text margins and elides what does not fit ("9..."); the
-    // even lanes' own drawing starts 2 pixels in and clips. The cell leaves out the grid line.
-    const QFontMetrics metrics(sgRange->font());
-    int widest = 0;
-    for (int row = 1; row < sgRange->rows(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(sgRange->cell(0, row)));
-    const int margin =
-        std::max(sgRange->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgRange) + 1, 2);
-    sgRange->setColumnWidth(0, std::max(LaneColumnWidth, widest + 2 * margin + sgRange->showGrid()));
+    // Measured as each row is drawn: odd lanes by the grid, which keeps the style's text margin on both sides
+    // and elides a label whose laid-out width (fractional) passes the room between them; even lanes by
+    // sgRangeDrawCell, EvenLaneTextOffset in and clipped at the cell's edge. The cell leaves out the grid
+    // line.
+    const QFont font = sgRange->font();
+    const int textMargin = sgRange->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgRange) + 1;
+    int needed = 0;
+    for (int row = 1; row < sgRange->rows(); ++row) {
+        const QString label = sgRange->cell(0, row);
+        const int text = qCeil(laidOutWidth(label, font));
+        needed =
+            std::max(needed, IsEvenLaneLabel(label) ? EvenLaneTextOffset.x() + text : text + 2 * textMargin);
+    }
+    sgRange->setColumnWidth(0, std::max(LaneColumnWidth, needed + LaneLabelSpare + int(sgRange->showGrid())));
 }
 
 void TfrmRangeLayout::dxBtnReSortClick()
@@ -540,8 +562,10 @@ void TfrmRangeLayout::sgRangeDrawCell(QPainter &painter, int column, int row, co
     painter.setClipRect(rect);
     painter.fillRect(rect, EvenLaneColor);
     painter.setPen(Qt::black);
-    painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     sgRange->cell(column, row));
+    // The font fitLaneColumn measures with.
+    painter.setFont(sgRange->font());
+    painter.drawText(rect.adjusted(EvenLaneTextOffset.x(), EvenLaneTextOffset.y(), 0, 0),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, sgRange->cell(column, row));
 }
 
 void ShowRangeLayout()

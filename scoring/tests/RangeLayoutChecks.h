@@ -156,28 +156,44 @@ private:
     db::SqlStatement m_statement;
 };
 
-// The lane label of `row` reads in the lane column as it does in a column of ample width: nothing of it is
-// elided or clipped.
-void checkLabelReadable(TStringGrid *grid, int row)
+// Every lane label of the grid reads in the lane column as it does in a column of ample width, and keeps at
+// least `spare` pixels free before the cell's right edge: nothing of it is elided, clipped or touching. The
+// grid draws each page of rows itself, odd and even lanes each their own way, at the width it gives a cell.
+void checkEveryLabelReadable(TStringGrid *grid, int spare)
 {
-    grid->scrollTo(grid->model()->index(row - 1, 0), QAbstractItemView::PositionAtCenter);
     const int width = grid->columnWidth(0);
-    const QImage narrow = grid->viewport()->grab(grid->cellRect(0, row)).toImage();
-    grid->setColumnWidth(0, 300);
-    const QImage wide = grid->viewport()->grab(grid->cellRect(0, row)).toImage();
-    grid->setColumnWidth(0, width);
-    const QString label = grid->cell(0, row);
-    // The cell's rectangle leaves out the grid line.
-    QVERIFY(narrow.width() < width && wide.width() > 290 && narrow.height() == wide.height());
-    for (int y = 0; y < wide.height(); ++y) {
-        for (int x = 0; x < narrow.width(); ++x) {
-            if (narrow.pixel(x, y) != wide.pixel(x, y))
-                QFAIL(qPrintable(QStringLiteral("%1 is drawn otherwise at %2, %3").arg(label).arg(x).arg(y)));
+    const int wideWidth = 300;
+    for (int top = 1; top < grid->rows();) {
+        grid->scrollTo(grid->model()->index(top - 1, 0), QAbstractItemView::PositionAtTop);
+        int bottom = top;
+        while (bottom + 1 < grid->rows() && grid->viewport()->rect().contains(grid->cellRect(0, bottom + 1)))
+            ++bottom;
+        const QRect first = grid->cellRect(0, top);
+        const QRect page(first.topLeft(), grid->cellRect(0, bottom).bottomRight());
+        const QImage narrow = grid->viewport()->grab(page).toImage();
+        grid->setColumnWidth(0, wideWidth);
+        const QImage wide = grid->viewport()->grab(page.adjusted(0, 0, wideWidth - width, 0)).toImage();
+        grid->setColumnWidth(0, width);
+        // The cell's rectangle leaves out the grid line.
+        QVERIFY(first.width() < width && narrow.height() == wide.height() && wide.width() > wideWidth - 10);
+        for (int row = top; row <= bottom; ++row) {
+            const QString label = grid->cell(0, row);
+            const int y0 = grid->cellRect(0, row).top() - first.top();
+            for (int y = y0; y < y0 + first.height(); ++y) {
+                const QRgb background = wide.pixel(wideWidth - 12, y);
+                for (int x = 0; x < first.width(); ++x) {
+                    if (narrow.pixel(x, y) != wide.pixel(x, y))
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1 is drawn otherwise at %2, %3").arg(label).arg(x).arg(y - y0)));
+                }
+                for (int x = first.width() - spare; x < wideWidth - 15; ++x) {
+                    if (wide.pixel(x, y) != background)
+                        QFAIL(
+                            qPrintable(QStringLiteral("%1 needs more than %2 pixels").arg(label).arg(width)));
+                }
+            }
         }
-        for (int x = narrow.width(); x < 285; ++x) {
-            if (wide.pixel(x, y) != wide.pixel(288, y))
-                QFAIL(qPrintable(QStringLiteral("%1 needs more than %2 pixels").arg(label).arg(width)));
-        }
+        top = bottom + 1;
     }
 }
 

@@ -396,20 +396,35 @@ private slots:
         QVERIFY2(lines[1].startsWith("1;A;1A;Mo;"), qPrintable(lines[1]));
     }
 
-    // Every lane label reads in full in the lane column; a range whose labels fit keeps its 30 pixels.
+    void laneColumnFitsTheLabels_data()
+    {
+        QTest::addColumn<int>("lanes");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<bool>("widened");
+        for (const char *letter : {"A", "C", "D", "W", "Z"})
+            QTest::addRow("999 to %s", letter) << 999 << QString(QLatin1String(letter)) << true;
+        QTest::newRow("9 to C") << 9 << "C" << false;
+    }
+    // Every lane label of the range reads in full in the lane column, with a pixel or two to spare; a range
+    // whose labels fit keeps the column's 30 pixels, also after a wider one.
     void laneColumnFitsTheLabels()
     {
-        OpenCompetition c({"update COMPETITION set RANGELASTLETTER = 'Z', RANGENUMBERLANES = 999"});
+        QFETCH(int, lanes);
+        QFETCH(QString, letter);
+        QFETCH(bool, widened);
+        OpenCompetition c(
+            {QStringLiteral("update COMPETITION set RANGELASTLETTER = '%1', RANGENUMBERLANES = %2")
+                 .arg(letter)
+                 .arg(lanes)});
         auto dialog = filledDialog();
+        // A tall grid shows many rows at a time.
+        dialog->resize(772, 2400);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        for (const char *label : {"998W", "999W", "998M", "999M", "100W"}) {
-            const QString text = QLatin1String(label);
-            const int row = 26 * (text.chopped(1).toInt() - 1) + (text.back().unicode() - 'A' + 1);
-            QCOMPARE(dialog->sgRange->cell(0, row), text);
-            checkLabelReadable(dialog->sgRange, row);
-        }
-        QVERIFY(dialog->sgRange->columnWidth(0) > 30);
+        QCOMPARE(dialog->sgRange->rows(), lanes * (letter.front().unicode() - 'A' + 1) + 1);
+        checkEveryLabelReadable(dialog->sgRange, 2);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(dialog->sgRange->columnWidth(0) > 30, widened);
 
         MessageCapture messages;
         messages.answer(ui::Answer::Yes);
@@ -417,7 +432,7 @@ private slots:
         dialog->edRangeLetter->setText("C");
         dialog->dxBtnCreateRange->click();
         QCOMPARE(dialog->sgRange->columnWidth(0), 30);
-        checkLabelReadable(dialog->sgRange, 27);
+        checkEveryLabelReadable(dialog->sgRange, 2);
     }
 
     // Cancel puts every archer back on his lane of the opening, in the list in memory, and writes nothing.
