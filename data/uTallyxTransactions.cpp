@@ -2,33 +2,11 @@
 
 #include "uTallyxData.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
+#include "WaitCursor.h"
+
 #include <vector>
 
 namespace {
-
-// The hourglass while the archer query is re-read; the default pointer again afterwards, also on an error.
-class WaitCursor
-{
-public:
-    WaitCursor() : m_shown(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_shown;
-};
 
 } // namespace
 
@@ -67,14 +45,14 @@ void TdmTallyx::ReplaceArcherStatement(const QString &SecondLine)
 
 void TdmTallyx::SortArchers(const QString &Order)
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     ReplaceArcherStatement(QStringLiteral("ORDER BY ") + Order);
     RebuildArcherList();
 }
 
 void TdmTallyx::FilterArchers(const QString &Condition)
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     ReplaceArcherStatement(QStringLiteral("WHERE ") + Condition);
 }
 

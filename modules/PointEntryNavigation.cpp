@@ -8,6 +8,7 @@
 #include "ModalButton.h"
 #include "uStandardGUIClasses.h"
 #include "uTallyxData.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,16 +21,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-// The hourglass while a handler runs; the default cursor comes back also after an error.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // An arrow as a message names it.
 QString ShownPoint(const TArcheryPoint &arrow)
@@ -211,7 +202,7 @@ void TPointEntryForm::ClearUncoveredEdits()
 
 void TPointEntryForm::Move(bool forward)
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     db::Query &archers = m_dm->IBQryArcher;
     if (!StoreStep(QStringLiteral("Move on again to store the values shown."))) {
         // The archer shown is gone: start again from the first.
@@ -258,7 +249,7 @@ bool TPointEntryForm::eventFilter(QObject *watched, QEvent *event)
 
 void TPointEntryForm::fctvRangeChange(QTreeWidgetItem *node)
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     StoreStep(QStringLiteral("Choose the archer again to store the values shown."));
     if (!node) return;
     qint32 id = 0;
@@ -325,7 +316,7 @@ void TPointEntryForm::FillRangeTree()
 
 void TPointEntryForm::FormShow()
 {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     m_dm->SortArchers(QStringLiteral("LANENO, LANELETTER"));
     m_dm->IBQryArcher.first();
     m_loaded = false;

@@ -9,6 +9,7 @@
 #include "WindowStyle.h"
 #include "ZintString.h"
 #include "uTallyxData.h"
+#include "WaitCursor.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -188,8 +189,7 @@ void TfrmCreateNewCompetition::dxBtnOKClick()
         ui::showMessage(problem, ui::MessageKind::Warning);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    ui::WaitCursor wait;
 
     // A failure keeps the dialog open with its fields, the contest as it was and every file untouched: the
     // competition file's new text is prepared first and put in place only once the database is made.

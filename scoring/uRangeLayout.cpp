@@ -9,6 +9,7 @@
 #include "StringGrid.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
+#include "WaitCursor.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -477,7 +478,12 @@ void TfrmRangeLayout::dxBtnOKClick()
     for (int row = 1; row < sgRange->rows(); ++row) {
         if (TArcher *archer = sgRange->object(1, row)) archer->Lane = sgRange->cell(0, row);
     }
-    const QString failure = StoreRangeLayout(range, *sgArchers, *sgRange);
+    QString failure;
+    {
+        // The store may wait for a row another program holds.
+        ui::WaitCursor wait;
+        failure = StoreRangeLayout(range, *sgArchers, *sgRange);
+    }
     if (failure.isEmpty()) return;
     // Nothing was stored: the dialog stays with the layout as the user left it, for another OK.
     dxBtnOK->keepOpen();

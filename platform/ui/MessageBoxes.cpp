@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 
 namespace ui {
@@ -24,7 +25,11 @@ Answer showOnScreen(const Message &message)
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     if (yesNo) box.setDefaultButton(message.defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes);
+    // Over an hourglass of the handler that shows the box, the box has the plain pointer.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
     const int pressed = box.exec();
+    if (busy) QApplication::restoreOverrideCursor();
     if (!yesNo)
         return Answer::Ok;
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;

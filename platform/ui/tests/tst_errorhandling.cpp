@@ -1,6 +1,7 @@
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
 #include "PlainText.h"
+#include "WaitCursor.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(ui::Answer)
@@ -217,6 +219,22 @@ private slots:
         });
         ui::showMessage(QStringLiteral("first\rsecond"));
         QCOMPARE(shown, QStringLiteral("first\nsecond"));
+    }
+
+    // A box shown while a handler's hourglass is up has the plain pointer; the hourglass is back afterwards.
+    void boxOverAnHourglassHasThePlainPointer()
+    {
+        ui::WaitCursor wait;
+        std::optional<Qt::CursorShape> inBox;
+        QTimer::singleShot(0, [&inBox] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            inBox = QApplication::overrideCursor()->shape();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ui::showMessage(QStringLiteral("The row is held."));
+        QCOMPARE(inBox, std::optional(Qt::ArrowCursor));
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
 
     // A box on screen shows its text as typed and carries the program's title, not Qt's display name.
