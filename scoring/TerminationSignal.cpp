@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <system_error>
@@ -18,7 +19,12 @@ namespace {
 // Written by the handler, read by the window thread and by the watchdog; -1 while no instance lives.
 int toWindow[2] = {-1, -1};
 int toWatchdog[2] = {-1, -1};
-struct sigaction previousAction;
+
+// Log-out, Ctrl+C in a terminal, the terminal closed: the same end. One inherited as ignored (nohup, a
+// background job) stays ignored.
+constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previousActions[std::size(EndSignals)];
+bool taken[std::size(EndSignals)];
 
 constexpr char Terminate = 'T';
 constexpr char Stop = 'S';
@@ -46,13 +52,13 @@ TerminationSignal::TerminationSignal(std::function<void()> onSignal, std::chrono
                                      QObject *parent)
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
-    if (toWindow[0] >= 0) throw std::logic_error("SIGTERM is taken over already");
+    if (toWindow[0] >= 0) throw std::logic_error("The end signals are taken over already");
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toWindow) != 0 ||
         ::pipe2(toWatchdog, O_CLOEXEC) != 0) {
         const int error = errno;
         closePair(toWindow);
         closePair(toWatchdog);
-        throw std::system_error(error, std::generic_category(), "SIGTERM cannot be taken over");
+        throw std::system_error(error, std::generic_category(), "The end signals cannot be taken over");
     }
     // The handler never blocks: a full buffer only means that the end is under way already.
     for (const int fd : {toWindow[1], toWatchdog[1]})
@@ -65,7 +71,11 @@ TerminationSignal::TerminationSignal(std::function<void()> onSignal, std::chrono
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &previousAction);
+    for (size_t i = 0; i < std::size(EndSignals); ++i) {
+        ::sigaction(EndSignals[i], nullptr, &previousActions[i]);
+        taken[i] = previousActions[i].sa_handler != SIG_IGN;
+        if (taken[i]) ::sigaction(EndSignals[i], &action, nullptr);
+    }
     // The run's end needs the database connections: the client library must not end them first.
     db::leaveConnectionsOnSignals(true);
 }
@@ -73,7 +83,9 @@ TerminationSignal::TerminationSignal(std::function<void()> onSignal, std::chrono
 TerminationSignal::~TerminationSignal()
 {
     db::leaveConnectionsOnSignals(false);
-    ::sigaction(SIGTERM, &previousAction, nullptr);
+    for (size_t i = 0; i < std::size(EndSignals); ++i) {
+        if (taken[i]) ::sigaction(EndSignals[i], &previousActions[i], nullptr);
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_stopped = true;

@@ -1,5 +1,6 @@
 #pragma once
-// The end of a run that the desktop asks for (SIGTERM, as at log-out), in whatever state the windows are.
+// The end of a run that the desktop asks for (SIGTERM, as at log-out), or Ctrl+C (SIGINT) or a closed terminal
+// (SIGHUP), in whatever state the windows are.
 //
 // The signal handler only writes to a socket; `onSignal` then runs on the window thread at the next turn of
 // whichever event loop runs there (a message box's or a modal dialog's as well), once. A watchdog thread ends
@@ -24,7 +25,7 @@ public:
     // The exit code of a run that the watchdog ended.
     static constexpr int WatchdogExitCode = 143;
 
-    // One at a time: it takes SIGTERM over, and gives it back when destroyed (a watchdog that has not fired
+    // One at a time: it takes the three signals over, and gives them back when destroyed (a watchdog that has not fired
     // then is stopped).
     TerminationSignal(std::function<void()> onSignal, std::chrono::milliseconds grace,
                       QObject *parent = nullptr);

@@ -76,7 +76,7 @@ public:
     void acAboutExecute();
     void dxBtnExitClick();
     void FormClose();
-    // The desktop ends the run (SIGTERM): every other window closes once without a question (the point-entry
+    // The desktop or the terminal ends the run (a signal): every other window closes once without a question (the point-entry
     // window storing its archer), then the databases are disconnected unless a modal window holds work its
     // user has not confirmed. Boxes are not shown meanwhile: their texts go to the error output.
     void EndOnSignal();

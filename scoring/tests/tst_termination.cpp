@@ -1,4 +1,4 @@
-// The end that the desktop asks for (SIGTERM) at the level of the process: Tallyx itself ends cleanly and at
+// The end that the desktop asks for (SIGTERM, or Ctrl+C and a closed terminal) at the level of the process: Tallyx itself ends cleanly and at
 // once, the handler gets through a message box that nobody answers, and a window thread that never comes back
 // is ended by the watchdog.
 
@@ -50,6 +50,9 @@ bool answers(db::Database &database)
 // using the connection it made after taking the signal over, as Tallyx makes its connections ("connected").
 int runChild(const QString &mode)
 {
+    // As started from a terminal, whatever started the tests.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     db::Database database;
     const TerminationSignal termination(
         [mode, &database] {
@@ -71,12 +74,12 @@ int runChild(const QString &mode)
     return 1;
 }
 
-// Sends SIGTERM to a started process that has said it is ready; the time it took to end.
-qint64 terminate(QProcess &process)
+// Sends `signal` to a started process that has said it is ready; the time it took to end.
+qint64 terminate(QProcess &process, int signal = SIGTERM)
 {
     QElapsedTimer clock;
     clock.start();
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ::kill(pid_t(process.processId()), signal);
     if (!process.waitForFinished(10000)) return -1;
     return clock.elapsed();
 }
@@ -104,15 +107,20 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("message box open") << "box" << 0;
-        QTest::newRow("handler hung") << "hung" << TerminationSignal::WatchdogExitCode;
-        // The database client's own handler, put in front at the first connection, leaves it working.
-        QTest::newRow("connection kept") << "connected" << 0;
+        QTest::addColumn<int>("signal");
+        QTest::newRow("message box open") << "box" << 0 << SIGTERM;
+        QTest::newRow("handler hung") << "hung" << TerminationSignal::WatchdogExitCode << SIGTERM;
+        // The database client's own handler, put in front at the first connection, leaves it working; Ctrl+C
+        // and a closed terminal end the run the same way.
+        QTest::newRow("connection kept") << "connected" << 0 << SIGTERM;
+        QTest::newRow("connection kept, Ctrl+C") << "connected" << 0 << SIGINT;
+        QTest::newRow("connection kept, terminal closed") << "connected" << 0 << SIGHUP;
     }
     void endsWithinSeconds()
     {
         QFETCH(QString, mode);
         QFETCH(int, exitCode);
+        QFETCH(int, signal);
         QProcess child;
         const TestDatabase file;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -123,7 +131,7 @@ private slots:
         QVERIFY(child.waitForStarted());
         QVERIFY(child.waitForReadyRead(10000));
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("ready"));
-        const qint64 took = terminate(child);
+        const qint64 took = terminate(child, signal);
         QVERIFY2(took >= 0 && took < 4000, qPrintable(QString::number(took)));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == exitCode, child.readAllStandardError().constData());
