@@ -240,7 +240,6 @@ TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
                     continue;
                 }
                 if (!sameValues(now, base)) {
-                    ++report.Overwritten;
                     now.RoundNo = arrow->RoundNo;
                     now.ArrowNo = arrow->ArrowNo;
                     report.Replaced.push_back({now, *arrow});

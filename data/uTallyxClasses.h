@@ -81,8 +81,8 @@ struct TSavePointsReport
     int Unchanged = 0;   // rows already holding the arrow's values, not written again
     int Dropped = 0;     // rows the server refused; shown once as "halo " and the server's message
     int TakenOver = 0;   // arrows not changed here since loading that took another user's stored value
-    int Overwritten = 0; // arrows changed here and by another user since loading: the values here won
-    // Each overwritten arrow: what the other user had stored, and the value written over it.
+    // Each arrow changed here and by another user since loading (the value here won): what the other user had
+    // stored, and the value written over it.
     struct Replacement
     {
         TArcheryPoint Stored;

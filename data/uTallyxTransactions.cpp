@@ -6,10 +6,6 @@
 
 #include <vector>
 
-namespace {
-
-} // namespace
-
 void TdmTallyx::OpenArchers()
 {
     if (!IBQryArcher.active())

@@ -29,6 +29,20 @@ QString ShownPoint(const TArcheryPoint &arrow)
     return text.isEmpty() ? QStringLiteral("empty") : text;
 }
 
+// Which arrows, what the other user had stored and what replaced it, a line each; the first few are named.
+QString ReplacedLines(const std::vector<TSavePointsReport::Replacement> &replaced)
+{
+    constexpr size_t named = 5;
+    QStringList lines;
+    for (size_t i = 0; i < replaced.size() && i < named; ++i)
+        lines << QStringLiteral("round %1, arrow %2: %3 replaced by %4")
+                     .arg(replaced[i].Written.RoundNo)
+                     .arg(replaced[i].Written.ArrowNo)
+                     .arg(ShownPoint(replaced[i].Stored), ShownPoint(replaced[i].Written));
+    if (replaced.size() > named) lines << QStringLiteral("and %1 more").arg(replaced.size() - named);
+    return lines.join(QLatin1Char('\r'));
+}
+
 quint64 arrowKey(qint32 round, qint32 arrow)
 {
     return (quint64(quint32(round)) << 32) | quint32(arrow);
@@ -135,25 +149,13 @@ bool TPointEntryForm::StoreStep(const QString &again)
             RefuseStore(QStringLiteral("the database server refused %1 of them.").arg(report.Dropped), again);
         throw ui::Abort();
     }
-    if (!report.Replaced.empty()) {
-        // Which arrows, what the other user had stored and what replaced it; the first few are named.
-        constexpr size_t named = 5;
-        QStringList lines;
-        for (size_t i = 0; i < report.Replaced.size() && i < named; ++i) {
-            const TSavePointsReport::Replacement &replaced = report.Replaced[i];
-            lines << QStringLiteral("round %1, arrow %2: %3 replaced by %4")
-                         .arg(replaced.Written.RoundNo)
-                         .arg(replaced.Written.ArrowNo)
-                         .arg(ShownPoint(replaced.Stored), ShownPoint(replaced.Written));
-        }
-        if (report.Replaced.size() > named)
-            lines << QStringLiteral("and %1 more").arg(report.Replaced.size() - named);
-        ui::showMessage(QStringLiteral("Another user or program had changed %1 of the arrows of %2 that were "
-                                       "changed here too:\r%3\rThe values typed here were stored.")
-                            .arg(report.Replaced.size())
-                            .arg(ArcherTitle(), lines.join(QLatin1Char('\r'))),
-                        ui::MessageKind::Information);
-    }
+    if (!report.Replaced.empty())
+        ui::showMessage(
+            QStringLiteral("Another user or program had changed %1 of the arrows of %2 that were changed here "
+                           "too:\r%3\rThe values typed here were stored.")
+                .arg(report.Replaced.size())
+                .arg(ArcherTitle(), ReplacedLines(report.Replaced)),
+            ui::MessageKind::Information);
     return true;
 }
 

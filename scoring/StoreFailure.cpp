@@ -1,5 +1,6 @@
 #include "StoreFailure.h"
 
+#include "DataSet.h"
 #include "ErrorHandling.h"
 #include "Exception.h"
 
@@ -32,6 +33,19 @@ QString StoreFailureReason(const QString &held)
             .arg(line.left(1).toLower(), line.mid(1), error.serverText());
     } catch (...) {
         return isLockConflict(message) ? locked : message;
+    }
+}
+
+void PostPendingRow(db::DataSet &dataSet, const QString &nameField, const QString &what,
+                    const QString &otherwise, QString &message)
+{
+    if (dataSet.state() != db::DataSetState::Edit && dataSet.state() != db::DataSetState::Insert) return;
+    const QString name = dataSet.fieldByName(nameField).asString();
+    try {
+        dataSet.checkBrowseMode();
+    } catch (...) {
+        message = StoreFailureMessage(QStringLiteral("%1 \"%2\" was not stored").arg(what, name), otherwise);
+        throw;
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace db {
+class DataSet;
+}
+
 // Why the database did not store something, for the error being handled (call it only inside a catch
 // block): a lock held by another user or program (on `held`, "the same data" unless named) or a lost
 // connection said plainly, then the database's own message.
@@ -12,3 +16,8 @@ QString StoreFailureReason(const QString &held = {});
 // "<what was not stored>: <why>", a blank line, and what the user can do: press OK again once the cause is
 // mended, or `otherwise`. Call it only inside a catch block.
 QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held = {});
+
+// Posts the row `dataSet` has in edit or insert, if any. When the database refuses it, `message` gets the
+// StoreFailureMessage for `what` "<value of nameField>" (as "The archer \"Bo\"") and the error goes on.
+void PostPendingRow(db::DataSet &dataSet, const QString &nameField, const QString &what,
+                    const QString &otherwise, QString &message);

@@ -25,8 +25,8 @@ public:
     // The exit code of a run that the watchdog ended.
     static constexpr int WatchdogExitCode = 143;
 
-    // One at a time: it takes the three signals over, and gives them back when destroyed (a watchdog that has not fired
-    // then is stopped).
+    // One at a time: it takes the three signals over, and gives them back when destroyed (a watchdog that has
+    // not fired then is stopped).
     TerminationSignal(std::function<void()> onSignal, std::chrono::milliseconds grace,
                       QObject *parent = nullptr);
     ~TerminationSignal() override;

@@ -18,8 +18,9 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(TallyxIcon());
     // A point-entry window may outlive the main window on screen; the run ends with the main window.
     application.setQuitOnLastWindowClosed(false);
-    // The desktop (SIGTERM, at log-out) or the terminal (Ctrl+C, closed) ends the run: one attempt to store, then the end at once, whatever
-    // boxes or dialogs are open; the watchdog ends it a few seconds later if that attempt hangs.
+    // The desktop (SIGTERM, at log-out) or the terminal (Ctrl+C, closed) ends the run: one attempt to store,
+    // then the end at once, whatever boxes or dialogs are open; the watchdog ends it a few seconds later if
+    // that attempt hangs.
     const TerminationSignal termination(
         [] {
             if (frmMainTallyx) frmMainTallyx->EndOnSignal();

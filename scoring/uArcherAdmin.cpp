@@ -251,16 +251,8 @@ bool TfrmAdmin::storeChanges()
     try {
         showSelectedCountryAgain();
         opened = true;
-        if (archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert) {
-            const QString name = archers.fieldByName(QStringLiteral("NAME")).asString();
-            try {
-                archers.checkBrowseMode();
-            } catch (...) {
-                message = StoreFailureMessage(QStringLiteral("The archer \"%1\" was not stored").arg(name),
-                                              QStringLiteral("press Escape in the grid to drop the row"));
-                throw;
-            }
-        }
+        PostPendingRow(archers, QStringLiteral("NAME"), QStringLiteral("The archer"),
+                       QStringLiteral("press Escape in the grid to drop the row"), message);
         dmTallyx->EndCompetitionTransaction(true);
         return true;
     } catch (...) {

@@ -164,18 +164,8 @@ bool TfrmClassSetup::storeChanges()
     try {
         for (ui::DataGrid *grid : grids()) {
             grid->commitEditor();
-            db::DataSet &classes = *grid->dataSet();
-            if (classes.state() != db::DataSetState::Edit && classes.state() != db::DataSetState::Insert)
-                continue;
-            const QString description = classes.fieldByName(QStringLiteral("DESCRIPTION")).asString();
-            try {
-                classes.checkBrowseMode();
-            } catch (...) {
-                message =
-                    StoreFailureMessage(QStringLiteral("The class \"%1\" was not stored").arg(description),
-                                        QStringLiteral("press Escape in its grid to drop the row"));
-                throw;
-            }
+            PostPendingRow(*grid->dataSet(), QStringLiteral("DESCRIPTION"), QStringLiteral("The class"),
+                           QStringLiteral("press Escape in its grid to drop the row"), message);
         }
         notStored = QStringLiteral("The template's classes were not stored");
         dmTallyx->EndBaseClassesTransaction(true);

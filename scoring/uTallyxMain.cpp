@@ -309,19 +309,33 @@ void TfrmMainTallyx::FormClose()
     dmTallyx->IBDBBaseClasses.disconnect();
 }
 
+QList<QWidget *> TfrmMainTallyx::OtherWindows() const
+{
+    QList<QWidget *> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && !window->isModal()) windows << window;
+    }
+    return windows;
+}
+
+bool TfrmMainTallyx::CloseAsTallyxEnds(QWidget *window)
+{
+    window->setProperty("closingTallyx", true);
+    const bool closed = window->close();
+    window->setProperty("closingTallyx", false);
+    return closed;
+}
+
 void TfrmMainTallyx::EndOnSignal()
 {
     ui::setMessageHandler([](const ui::Message &message) {
         std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
         return ui::Answer::No;
     });
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || !window->isVisible() || window->isModal()) continue;
-        window->setProperty("closingTallyx", true);
-        if (!window->close()) {
-            const QString failure = window->property("storeFailure").toString();
-            if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
-        }
+    for (QWidget *window : OtherWindows()) {
+        if (CloseAsTallyxEnds(window)) continue;
+        const QString failure = window->property("storeFailure").toString();
+        if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
     }
     // What a dialog or a box left uncommitted is rolled back by the server when the run ends.
     if (!QApplication::activeModalWidget()) ui::runGuarded([this] { FormClose(); });
@@ -331,12 +345,8 @@ void TfrmMainTallyx::closeEvent(QCloseEvent *event)
 {
     // The point-entry window stores its archer when it closes: it goes first. When it refuses (its store
     // failed), the user decides in one question whether what it holds is given up; No keeps Tallyx open.
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || !window->isVisible() || window->isModal()) continue;
-        window->setProperty("closingTallyx", true);
-        const bool closed = window->close();
-        window->setProperty("closingTallyx", false);
-        if (closed) continue;
+    for (QWidget *window : OtherWindows()) {
+        if (CloseAsTallyxEnds(window)) continue;
         const QString failure = window->property("storeFailure").toString();
         const QString archer = window->property("unstoredArcher").toString();
         const QString question =

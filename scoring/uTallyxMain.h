@@ -76,10 +76,16 @@ public:
     void acAboutExecute();
     void dxBtnExitClick();
     void FormClose();
-    // The desktop or the terminal ends the run (a signal): every other window closes once without a question (the point-entry
-    // window storing its archer), then the databases are disconnected unless a modal window holds work its
-    // user has not confirmed. Boxes are not shown meanwhile: their texts go to the error output.
+    // The desktop or the terminal ends the run (a signal): every other window closes once without a question
+    // (the point-entry window storing its archer), then the databases are disconnected unless a modal window
+    // holds work its user has not confirmed. Boxes are not shown meanwhile: their texts go to the error
+    // output.
     void EndOnSignal();
+    // The visible windows but this one and the modal ones: those that close before Tallyx does.
+    QList<QWidget *> OtherWindows() const;
+    // Closes such a window as Tallyx ends (a point-entry window then keeps why its store failed in its
+    // "storeFailure" instead of telling it); false when it refused.
+    static bool CloseAsTallyxEnds(QWidget *window);
 
 signals:
     // The window has closed (after FormClose): the run ends.

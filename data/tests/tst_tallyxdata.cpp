@@ -336,7 +336,6 @@ private slots:
         const TSavePointsReport report = anna->savePoints(&loaded);
         QCOMPARE(report.Written, 3);
         QCOMPARE(report.TakenOver, 1);
-        QCOMPARE(report.Overwritten, 1);
         // Which arrow, what the other user had stored there and what replaced it.
         QCOMPARE(report.Replaced.size(), size_t(1));
         const TSavePointsReport::Replacement &replaced = report.Replaced[0];

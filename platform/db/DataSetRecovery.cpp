@@ -16,10 +16,8 @@ namespace db {
 
 void DataSet::abandon(std::vector<Firebird::IReferenceCounted *> &handles)
 {
-    const bool unfinished = m_cursor != nullptr;
     if (m_cursor) m_cursor->abandon(handles);
-    m_cursor.reset();
-    markLost(unfinished);
+    readAgainLater();
 }
 
 void DataSet::readAgainLater()

@@ -1,6 +1,6 @@
-// The end that the desktop asks for (SIGTERM, or Ctrl+C and a closed terminal) at the level of the process: Tallyx itself ends cleanly and at
-// once, the handler gets through a message box that nobody answers, and a window thread that never comes back
-// is ended by the watchdog.
+// The end that the desktop asks for (SIGTERM, or Ctrl+C and a closed terminal) at the level of the process:
+// Tallyx itself ends cleanly and at once, the handler gets through a message box that nobody answers, and a
+// window thread that never comes back is ended by the watchdog.
 
 #include "Database.h"
 #include "Query.h"
