@@ -129,28 +129,54 @@ bool isOtherUsersConflict(const db::DatabaseError &error, bool inserting)
            (inserting && error.code() == UniqueKeyViolation);
 }
 
-// Whether another transaction holds one of the archer's arrow rows changed and uncommitted. The conflict
-// itself does not tell: the server reports the same error whether the other transaction committed its change
-// or still held it when the wait ended. Reading the latest committed rows does, at once.
-bool pointsHeldByAnother(db::Query &points, qint32 archerID)
+// Whether the transaction numbered `number` still runs on the server. Only an administrator sees the others'
+// transactions: for another user none runs.
+bool transactionRunning(db::Database *database, qint64 number)
 {
-    db::Transaction probe(points.database());
-    probe.setIsolation(db::Transaction::Isolation::LatestCommitted);
-    probe.setLockTimeout(0);
+    db::Transaction reader(database);
+    reader.setIsolation(db::Transaction::Isolation::LatestCommitted);
     db::Query rows;
-    rows.setDatabase(points.database());
-    rows.setTransaction(&probe);
-    rows.setSql({QStringLiteral("SELECT ROUNDNO, ARROWNO FROM POINTS"),
-                 QStringLiteral("WHERE ARCHERID = '%1'").arg(archerID)});
-    bool held = false;
-    try {
-        rows.open();
-        rows.recordCount(); // reads every row
-    } catch (const db::LockConflictError &) {
-        held = true;
+    rows.setDatabase(database);
+    rows.setTransaction(&reader);
+    rows.setSql({QStringLiteral("SELECT 1 FROM MON$TRANSACTIONS"),
+                 QStringLiteral("WHERE MON$TRANSACTION_ID = %1").arg(number)});
+    rows.open();
+    const bool running = !rows.isEmpty();
+    rows.close();
+    reader.commit();
+    return running;
+}
+
+// Whether the rows a store met were held by another program rather than stored by another scorer: the store
+// waited for them until its wait ran out, and the other transaction still runs (a store of another scorer
+// ends within the wait, and the conflict comes as it commits).
+bool heldByAnother(db::Query &points, const db::DatabaseError &error, qint64 waitedMs)
+{
+    if (const auto *conflict = dynamic_cast<const db::LockConflictError *>(&error);
+        conflict && conflict->concurrentTransaction() > 0) {
+        try {
+            return transactionRunning(points.database(), conflict->concurrentTransaction());
+        } catch (const db::DatabaseError &) {
+            return false;
+        }
     }
-    if (probe.active()) probe.rollback();
-    return held;
+    // A new row whose key another transaction inserted: refused at once when that one committed. The server
+    // ends a wait of n seconds after n - 1 to n of them.
+    const int wait = points.transaction()->lockTimeout();
+    return wait >= 0 && waitedMs >= std::max<qint64>(qint64(wait - 1) * 1000 - 100, wait > 0 ? 500 : 0);
+}
+
+// Ends what a store left: a row in edit or insert is dropped and the points transaction rolled back, so that
+// nothing of a store that failed is committed later.
+void abandonStore(db::Query &points)
+{
+    try {
+        points.cancel();
+        if (db::Transaction *transaction = points.transaction(); transaction && transaction->active())
+            transaction->rollback();
+    } catch (const std::exception &) {
+        // The error that ended the store is the one reported; the server rolls back what it cannot.
+    }
 }
 
 } // namespace
@@ -191,6 +217,16 @@ TSavePointsReport TArcher::savePoints(const std::vector<TArcheryPoint> *Loaded)
 }
 
 TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
+{
+    try {
+        return writePointRows(Loaded);
+    } catch (...) {
+        abandonStore(*pointsDataset);
+        throw;
+    }
+}
+
+TSavePointsReport TArcher::writePointRows(const std::vector<TArcheryPoint> *Loaded)
 {
     db::Query &points = *pointsDataset;
     const int roundField = points.fieldByName(QStringLiteral("ROUNDNO")).index();
@@ -255,6 +291,8 @@ TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
         points.field(pointField).setAsInteger(arrow->Point);
         points.field(crossField).setAsBoolean(arrow->Cross);
         points.field(emptyField).setAsBoolean(arrow->EmptyScore);
+        QElapsedTimer posting;
+        posting.start();
         try {
             points.post();
             ++report.Written;
@@ -268,9 +306,11 @@ TSavePointsReport TArcher::writePoints(const std::vector<TArcheryPoint> *Loaded)
             // The refused row is dropped, so that no later move of the cursor tries to post it again.
             points.cancel();
             if (isOtherUsersConflict(error, inserting)) {
-                // Another user changed the same arrows: undo everything this save wrote.
+                // Another user changed the same arrows: undo everything this save wrote. Rows held until the
+                // wait ran out are another program's; a store of another scorer ends within it.
+                const qint64 waited = posting.elapsed();
                 points.transaction()->rollback();
-                if (pointsHeldByAnother(points, ID)) throw EPointsInUseError(QString());
+                if (heldByAnother(points, error, waited)) throw EPointsInUseError(QString());
                 throw EOtherUserError(QString());
             }
             ++report.Dropped;

@@ -134,7 +134,9 @@ public:
     TRoundPointsList RoundPoints;
 
 private:
+    // The rows written; a store that fails is rolled back whole before the error goes on.
     TSavePointsReport writePoints(const std::vector<TArcheryPoint> *Loaded);
+    TSavePointsReport writePointRows(const std::vector<TArcheryPoint> *Loaded);
     // The opening of pointsDataset whose rows ReadPointsInDatabase left for archer m_pointsReadFor.
     quint64 m_pointsRead = 0;
     qint32 m_pointsReadFor = 0;
@@ -258,8 +260,9 @@ class TALLYXDATA_EXPORT EOtherUserError : public EArcherError
 public:
     using EArcherError::EArcherError;
 };
-// Of those: another user or program holds one of the archer's arrow rows changed and not committed yet (no
-// store of another scorer, which holds its rows for milliseconds only); the message is empty.
+// Of those: another user or program held one of the archer's arrow rows changed and not committed for the whole
+// of the points transaction's lock wait (a store of another scorer holds its rows for milliseconds only); the
+// message is empty.
 class TALLYXDATA_EXPORT EPointsInUseError : public EOtherUserError
 {
 public:

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The arrows of one archer as "round/arrow=point" (with X for the cross flag), as another user sees them.
@@ -249,6 +252,57 @@ private slots:
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=2", "2/1=7"}));
     }
 
+    // Other scorers store the same archer in the same moment: one has just committed arrow 1/2, and the next
+    // holds arrow 1/1 uncommitted for a fraction of a second. Nobody holds a row this store writes, so it is not
+    // refused as "in use": it reads the rows again, tries once more and lands.
+    void storesOfOtherScorersAreNotInUse()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto anna = archerOf(f.dm, 10, true);
+        anna->Results[1]->Point = 2;
+        std::unique_ptr<HeldChange> next;
+        std::thread committing;
+        f.dm.IBQryPoints.beforePost = [&](db::DataSet &) {
+            if (next) return;
+            f.side.run("update POINTS set POINT = 1 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 2");
+            next = std::make_unique<HeldChange>(
+                f.competitionFile, "update POINTS set POINT = 4 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 1");
+            committing = std::thread([&next] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                next->commit();
+            });
+        };
+        MessageCapture messages;
+        try {
+            anna->savePoints();
+        } catch (const EOtherUserError &e) {
+            committing.join();
+            QFAIL(qPrintable(e.className()));
+        }
+        committing.join();
+        QVERIFY(messages.texts().isEmpty());
+        QVERIFY(!f.dm.IBTransPoints.active());
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=4", "1/2=2", "2/1=7"}));
+    }
+
+    // A store that fails between its rows (here the row to change cannot be edited) is rolled back whole:
+    // nothing it wrote before is committed later, by the next disconnect either.
+    void storeFailingBetweenRowsLeavesNothing()
+    {
+        CompetitionFixture f(sampleCompetition());
+        auto anna = archerOf(f.dm, 10, true);
+        anna->Results.insert(0, arrow(0, 1, 5)); // a new row, written first
+        anna->Results[2]->Point = 2;             // 1/2, stored: edited next
+        db::UpdateSql insertOnly;
+        insertOnly.insertSql = f.dm.IBUpdSQLPoints.insertSql;
+        f.dm.IBQryPoints.setUpdateObject(&insertOnly);
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError, anna->savePoints());
+        QVERIFY(!f.dm.IBTransPoints.active());
+        f.dm.IBDBCompetition.disconnect();
+        QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=8", "2/1=7"}));
+        f.dm.IBQryPoints.setUpdateObject(&f.dm.IBUpdSQLPoints);
+    }
+
     // Another program holds one of the archer's rows changed and uncommitted: the store gives up within its
     // one short wait, says so apart from a concurrent store, and writes nothing; once the other program has
     // ended its transaction the next store writes.
@@ -287,7 +341,8 @@ private slots:
             QCOMPARE(e.className(), QString("EPointsInUseError"));
             QVERIFY(e.message().isEmpty());
         }
-        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        // Said only once the store's wait for the rows (3 s, ended by the server after 2 to 3 s) ran out.
+        QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(messages.texts().isEmpty());
         QVERIFY(!f.dm.IBTransPoints.active());
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=8", "2/1=7"}));

@@ -36,6 +36,7 @@ class Database;
 class Transaction;
 namespace Statement {
 class Cursor;
+struct Redo;
 }
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -217,6 +218,8 @@ private:
     void restartIfConflicted();
     // post() without its second try.
     void postRow();
+    // How a journaling transaction makes the post again after a loss: a new row, or the columns changed.
+    Statement::Redo redoOfPost(bool inserting) const;
     // Reads a dataset whose connection was lost again; does nothing otherwise. Const for the reads that count
     // rows, as fetching is.
     void restoreIfLost() const;

@@ -3,14 +3,13 @@
 #include "DataSet.h"
 #include "Exception.h"
 #include "FbInternal.h"
+#include "ProcessEnd.h"
 #include "SocketWatch.h"
 #include "Statement.h"
 
 #include <iberror.h>
 
-#include <QRegularExpression>
 
-#include <thread>
 
 using namespace Firebird;
 
@@ -82,18 +81,15 @@ void raise(const FbException &error, const QString &statement, Database *databas
         database->impl()->dropLostConnection();
         throw ConnectionError::lost(serverOfDatabaseName(database->databaseName()), message, code, statement);
     }
-    if (isLockConflict(error)) throw LockConflictError(message, code, statement);
+    if (isLockConflict(error)) {
+        LockConflictError conflict(message, code, statement);
+        for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
+            if (*v == isc_arg_gds && v[1] == isc_concurrent_transaction && v[2] == isc_arg_number)
+                conflict.setConcurrentTransaction(qint64(v[3]));
+        }
+        throw conflict;
+    }
     throw DatabaseError(message, code, statement);
-}
-
-void releaseLater(Handles handles)
-{
-    if (handles.empty())
-        return;
-    std::thread([handles = std::move(handles)] {
-        for (IReferenceCounted *handle : handles)
-            handle->release();
-    }).detach();
 }
 
 QByteArray toLatin1Checked(const QString &text, const QString &what)
@@ -120,19 +116,23 @@ constexpr int connectTimeoutSeconds = 10;
 
 QString serverOfDatabaseName(const QString &name)
 {
-    // "inet://host:port/path" and the like: the host between the scheme and the next slash.
-    QString rest = name;
+    // "inet://host:port/path" and the like: the host and port between the scheme and the next slash.
     const qsizetype scheme = name.indexOf(QLatin1String("://"));
-    if (scheme > 0) rest = name.mid(scheme + 3);
-    if (rest.startsWith(QLatin1Char('['))) // an IPv6 address keeps its colons
-        return rest.left(rest.indexOf(QLatin1Char(']')) + 1);
-    const qsizetype end = scheme > 0 ? rest.indexOf(QRegularExpression(QStringLiteral("[:/]")))
-                                     : rest.indexOf(QLatin1Char(':'));
-    QString server = end < 0 ? (scheme > 0 ? rest : QString()) : rest.left(end);
-    // "host/port:path" names a port after the host; a plain path has no server.
-    if (scheme < 0 && server.startsWith(QLatin1Char('/'))) return {};
-    const qsizetype port = server.indexOf(QLatin1Char('/'));
-    return port < 0 ? server : server.left(port);
+    if (scheme > 0) {
+        const QString rest = name.mid(scheme + 3);
+        const qsizetype end = rest.indexOf(QLatin1Char('/'));
+        return end < 0 ? rest : rest.left(end);
+    }
+    // "host:path" or "host/port:path"; an IPv6 address keeps its colons. A plain path has no server.
+    qsizetype end = -1;
+    if (name.startsWith(QLatin1Char('['))) {
+        const qsizetype close = name.indexOf(QLatin1Char(']'));
+        end = close < 0 ? -1 : name.indexOf(QLatin1Char(':'), close);
+    } else {
+        end = name.indexOf(QLatin1Char(':'));
+    }
+    if (end <= 0 || name.startsWith(QLatin1Char('/'))) return {};
+    return name.left(end);
 }
 
 IStatement *Database::Impl::prepare(ITransaction *transaction, const QString &text, const QString &original,
@@ -182,6 +182,12 @@ void Database::Impl::releaseStatements()
     statements.clear();
 }
 
+void Database::Impl::abandonCursors(fb::Handles &handles)
+{
+    for (DataSet *dataSet : std::as_const(dataSets))
+        dataSet->abandon(handles);
+}
+
 void Database::Impl::dropLostConnection()
 {
     if (!attachment)
@@ -204,7 +210,11 @@ void Database::Impl::dropLostConnection()
     fb::releaseLater(std::move(handles));
 }
 
-Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) { d->owner = this; }
+Database::Database(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->owner = this;
+    fb::addDatabase(this);
+}
 
 Database::~Database()
 {
@@ -224,6 +234,7 @@ Database::~Database()
         transaction->impl()->database = nullptr;
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->setDatabase(nullptr);
+    fb::removeDatabase(this);
 }
 
 QString Database::databaseName() const { return d->name; }
@@ -273,9 +284,13 @@ void Database::connect()
         // An unreachable server fails within seconds, not after the system's minutes of retries.
         dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
         const std::set<int> sockets = fb::tcpSockets();
-        d->attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                                 dpb->getBuffer(&status));
+        {
+            const fb::SignalsKept signalsKept;
+            d->attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                                     dpb->getBuffer(&status));
+        }
         fb::watchNewSockets(sockets);
+        fb::watchProcessEnd();
         dpb->dispose();
         provider->release();
     } catch (const FbException &error) {
@@ -292,17 +307,22 @@ void Database::disconnect()
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->close();
     if (!connected()) return;
+    // A transaction in which a statement failed may hold the half of a store: it is rolled back, not committed.
     std::exception_ptr failure;
     for (Transaction *transaction : std::as_const(d->transactions)) {
         try {
-            if (transaction->active())
+            if (!transaction->active()) continue;
+            if (transaction->impl()->failed)
+                transaction->rollback();
+            else
                 transaction->commit();
+        } catch (const ConnectionError &) {
+            // Lost: the server has rolled it back, and the connection is dropped without a word.
         } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            if (!failure) failure = std::current_exception();
         }
     }
-    // A commit that found the connection lost has dropped it already.
+    // A rollback that found the connection lost has dropped it already.
     if (d->attachment) {
         d->releaseStatements();
         fb::Status status;

@@ -30,7 +30,9 @@ public:
     void setDefaultTransaction(Transaction *transaction);
 
     // Connecting an open connection does nothing. Disconnecting closes every dataset and commits every
-    // running transaction of this database; destroying a database rolls them back instead.
+    // running transaction of this database, but one in which a statement failed since it began (perhaps the
+    // half of a store): that one is rolled back. A connection that turns out to be lost is dropped without an
+    // error. Destroying a database rolls every running transaction back.
     void connect();
     void disconnect();
     bool connected() const;
@@ -45,8 +47,8 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The server part of a database name: "scorer" of "scorer:/data/c.fdb", "scorer/3051:/data/c.fdb" and
-// "inet://scorer:3051//data/c.fdb"; empty for a plain path.
+// The server part of a database name, with its port: "scorer" of "scorer:/data/c.fdb", "scorer/3051" of
+// "scorer/3051:/data/c.fdb", "scorer:3051" of "inet://scorer:3051//data/c.fdb"; empty for a plain path.
 TALLYXDB_EXPORT QString serverOfDatabaseName(const QString &name);
 
 } // namespace db

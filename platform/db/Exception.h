@@ -44,6 +44,14 @@ class TALLYXDB_EXPORT LockConflictError : public DatabaseError
 {
 public:
     using DatabaseError::DatabaseError;
+    // The number of the other transaction, as the server names it (0 when it does not). The server reports
+    // the same error whether that transaction committed its change or still held the row when the wait ran
+    // out; whether it still runs tells the two apart.
+    qint64 concurrentTransaction() const { return m_concurrent; }
+    void setConcurrentTransaction(qint64 number) { m_concurrent = number; }
+
+private:
+    qint64 m_concurrent = 0;
 };
 
 // The server cannot be reached, or the connection was lost.

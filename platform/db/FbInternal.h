@@ -2,6 +2,7 @@
 // Inside the dataset layer only: the Firebird OO API and the private parts of connections and transactions.
 
 #include "Database.h"
+#include "Statement.h"
 #include "Transaction.h"
 
 #include <firebird/Interface.h>
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 #include <QVariant>
+#include <csignal>
 #include <list>
 #include <map>
 #include <vector>
@@ -40,9 +42,29 @@ bool isLockConflict(const Firebird::FbException &error);
                         Database *database = nullptr);
 
 // Handles of a lost connection, released in this order on a thread of their own: the client may wait for ever
-// for the answer to the detach it sends, and the window thread must not wait with it.
+// for the answer to the detach it sends, and the window thread must not wait with it. The end of the process
+// waits for these threads (ProcessEnd.h).
 using Handles = std::vector<Firebird::IReferenceCounted *>;
 void releaseLater(Handles handles);
+
+// The end of the process (ProcessEnd.h): registered at each connection, over the databases that live.
+void watchProcessEnd();
+void addDatabase(Database *database);
+void removeDatabase(Database *database);
+
+// Around a call that may put the client's own SIGTERM and SIGINT handlers in front of the program's (the first
+// connection): gives the signals back to what the program had set.
+class SignalsKept
+{
+public:
+    SignalsKept();
+    ~SignalsKept();
+    SignalsKept(const SignalsKept &) = delete;
+    SignalsKept &operator=(const SignalsKept &) = delete;
+
+private:
+    struct sigaction m_saved[2];
+};
 
 // Latin-1 bytes of a text, refusing what ISO 8859-1 cannot hold; `what` names the text in the error.
 QByteArray toLatin1Checked(const QString &text, const QString &what);
@@ -72,8 +94,10 @@ struct Database::Impl
                                   int dialect);
     void releaseStatements();
     // After the server or the network dropped the connection: forgets the attachment, its transactions and
-    // statements without asking the server, and closes the datasets.
+    // statements without asking the server; the datasets stay open, to be read again at their next use.
     void dropLostConnection();
+    // Hands over the open cursors of the datasets, without asking the server (the process ends).
+    void abandonCursors(fb::Handles &handles);
 };
 
 struct Transaction::Impl
@@ -90,7 +114,10 @@ struct Transaction::Impl
         QString sql;
         QHash<QString, QVariant> values;
         int dialect;
+        Statement::Redo redo;
     };
+    // A statement of it failed since it began: its work may be half done, and disconnecting rolls it back.
+    bool failed = false;
     bool journaling = false;
     // The changes since the transaction last ended; while it is not running, the ones it lost.
     std::vector<Change> journal;

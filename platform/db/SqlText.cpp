@@ -73,4 +73,66 @@ ParsedSql parseParameters(const QString &sql)
     return result;
 }
 
+QString keepAssignments(const QString &sql, const QStringList &keep)
+{
+    // Where "set" ends and "where" begins, and the commas between, outside texts, comments and brackets.
+    const int n = sql.size();
+    int setEnd = -1, whereAt = -1, depth = 0;
+    QList<int> commas;
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    for (int i = 0; i < n && whereAt < 0;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n && !(sql[j] == c && (j + 1 >= n || sql[j + 1] != c)))
+                j += sql[j] == c ? 2 : 1;
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const int j = sql.indexOf(QLatin1Char('\n'), i);
+            i = j < 0 ? n : j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            depth += c == QLatin1Char('(') ? 1 : -1;
+            ++i;
+        } else if (c == QLatin1Char(',') && depth == 0 && setEnd >= 0) {
+            commas << i++;
+        } else if (isWordChar(c) && (i == 0 || !isWordChar(sql[i - 1])) && c != QLatin1Char(':')) {
+            int j = i;
+            while (j < n && isWordChar(sql[j]))
+                ++j;
+            const bool parameter = i > 0 && sql[i - 1] == QLatin1Char(':');
+            const QString word = sql.mid(i, j - i);
+            if (depth == 0 && !parameter) {
+                if (setEnd < 0 && word.compare(QLatin1String("set"), Qt::CaseInsensitive) == 0)
+                    setEnd = j;
+                else if (setEnd >= 0 && word.compare(QLatin1String("where"), Qt::CaseInsensitive) == 0)
+                    whereAt = i;
+            }
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    if (setEnd < 0) return sql;
+    const int listEnd = whereAt < 0 ? n : whereAt;
+    static const QRegularExpression lone(QStringLiteral("^:([A-Za-z0-9_$]+)$"));
+    QStringList kept;
+    int from = setEnd;
+    commas << listEnd;
+    for (const int to : std::as_const(commas)) {
+        const QString assignment = sql.mid(from, to - from).trimmed();
+        from = to + 1;
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        const QRegularExpressionMatch value =
+            lone.match(equals < 0 ? QString() : assignment.mid(equals + 1).trimmed());
+        if (!value.hasMatch() || keep.contains(value.captured(1), Qt::CaseInsensitive)) kept << assignment;
+    }
+    if (kept.isEmpty()) return {};
+    QString result = sql.left(setEnd) + QLatin1Char('\n') + kept.join(QStringLiteral(",\n"));
+    if (whereAt >= 0) result += QLatin1Char('\n') + sql.mid(whereAt);
+    return result;
+}
+
 } // namespace db

@@ -26,4 +26,9 @@ struct ParsedSql
 };
 TALLYXDB_EXPORT ParsedSql parseParameters(const QString &sql);
 
+// An update statement with only those assignments of its "set" list whose value is one of the parameters
+// `keep` names (an assignment of anything but a lone parameter stays); empty when none is left. A statement
+// without a "set" list comes back as it is.
+TALLYXDB_EXPORT QString keepAssignments(const QString &sql, const QStringList &keep);
+
 } // namespace db

@@ -6,18 +6,27 @@
 #include "StatementValues.h"
 
 #include <QPointer>
+#include <QScopeGuard>
+
+#include <exception>
 
 using namespace Firebird;
 
 namespace db::Statement {
 
-Result run(Transaction &transaction, const QString &sql, const ParameterSource &parameters, int dialect)
+Result run(Transaction &transaction, const QString &sql, const ParameterSource &parameters, int dialect,
+           const Redo &redo)
 {
     Database *database = transaction.database();
     if (!database)
         throw DatabaseError(QStringLiteral("The transaction has no database."), 0, sql);
     transaction.restartIfConflicted();
     transaction.ensureStarted();
+    // A statement that fails (its preparing included) leaves the transaction's work perhaps half done.
+    const int unwinding = std::uncaught_exceptions();
+    const auto markFailed = qScopeGuard([&transaction, unwinding] {
+        if (std::uncaught_exceptions() > unwinding) transaction.impl()->failed = true;
+    });
     ITransaction *tra = transaction.impl()->transaction;
     IAttachment *attachment = database->impl()->attachment;
 
@@ -46,7 +55,7 @@ Result run(Transaction &transaction, const QString &sql, const ParameterSource &
         if (count == 0 || (kind != isc_info_sql_stmt_select && kind != isc_info_sql_stmt_select_for_upd)) {
             changing = true;
             statement->execute(&status, tra, in, values.data(), nullptr, nullptr);
-            if (journaling) transaction.impl()->journal.push_back({sql, std::move(given), dialect});
+            if (journaling) transaction.impl()->journal.push_back({sql, std::move(given), dialect, redo});
         } else {
             result.columns = columnsOf(out);
             std::vector<unsigned char> buffer(out->getMessageLength(&status));

@@ -3,7 +3,10 @@
 #include "DataSet.h"
 #include "Exception.h"
 #include "FbInternal.h"
+#include "SqlText.h"
 #include "Statement.h"
+
+#include <algorithm>
 
 using namespace Firebird;
 
@@ -56,6 +59,7 @@ void Transaction::start()
         throw DatabaseError(QStringLiteral("The transaction has no database."));
     d->database->connect();
     d->conflicted = false;
+    d->failed = false;
     fb::Status status;
     IXpbBuilder *tpb = nullptr;
     try {
@@ -87,22 +91,58 @@ void Transaction::start()
     if (!d->journal.empty()) redoLostChanges();
 }
 
-// The changes the transaction lost, made again in the new one in their order. Should one fail, the new
-// transaction is rolled back and they stay for the next start.
+// The changes the transaction lost, made again in the new one in their order. A transaction ends as a whole:
+// when the first new row of the journal is in the database already, the lost transaction was committed
+// before its answer was lost, and nothing is made again. Otherwise each change runs again, a changed row
+// writing only the columns the window changed, so that what other users stored since stays. Should the
+// connection be lost again meanwhile, or another transaction hold a row, the new transaction is dropped and
+// the changes stay for the next start. A change the server refuses for good (a key, a rule) is left out: the
+// rest are made, the transaction runs, and the error names what was left out, so that a journal can never
+// keep the transaction from starting.
 void Transaction::redoLostChanges()
 {
     std::vector<Impl::Change> lost = std::move(d->journal);
     d->journal.clear(); // each change goes back into the journal as it runs again
+    auto valuesOf = [](const Impl::Change &change) {
+        return [&change](const QString &name) { return change.values.value(name); };
+    };
+    QStringList refused;
     try {
-        for (const Impl::Change &change : lost)
-            Statement::run(
-                *this, change.sql, [&change](const QString &name) { return change.values.value(name); },
-                change.dialect);
+        const auto firstInsert = std::find_if(lost.begin(), lost.end(), [](const Impl::Change &change) {
+            return change.redo.kind == Statement::Redo::Kind::Insert;
+        });
+        if (firstInsert != lost.end() && !firstInsert->redo.existsSql.isEmpty() &&
+            !Statement::run(*this, firstInsert->redo.existsSql, valuesOf(*firstInsert), firstInsert->dialect)
+                 .rows.empty())
+            return;
+        for (const Impl::Change &change : lost) {
+            const QString sql = change.redo.kind == Statement::Redo::Kind::Modify
+                                    ? keepAssignments(change.sql, change.redo.changed)
+                                    : change.sql;
+            if (sql.isEmpty()) continue;
+            try {
+                Statement::run(*this, sql, valuesOf(change), change.dialect, change.redo);
+            } catch (const ConnectionError &) {
+                throw;
+            } catch (const LockConflictError &) {
+                // Another transaction holds the row: the next start tries again.
+                throw;
+            } catch (const DatabaseError &error) {
+                // A statement that fails leaves the transaction's other changes as they were.
+                if (!active()) throw;
+                refused << error.message();
+            }
+        }
     } catch (...) {
         abandonAfterFailure();
         d->journal = std::move(lost);
         throw;
     }
+    if (!refused.isEmpty())
+        throw DatabaseError(QStringLiteral("%1 of the changes made before the connection was lost could not be "
+                                           "made again and were not stored:\r%2")
+                                .arg(refused.size())
+                                .arg(refused.first()));
 }
 
 void Transaction::setJournaling(bool on)

@@ -2,7 +2,7 @@
 // A transaction on one database. It starts when its first dataset opens or its first statement runs.
 // Commit and rollback close its datasets; the retaining forms keep them open. A commit or rollback that fails
 // still ends the transaction (what the server has not committed is rolled back). A transaction still running
-// when it is destroyed is rolled back: only an explicit commit (or Database::disconnect) stores its work.
+// when it is destroyed is rolled back: only an explicit commit (or a disconnect, Database.h) stores its work.
 //
 // A journaling transaction also keeps what it changed until it ends, so that a lost connection or a failed
 // commit loses none of it: the next start makes those changes again first, and commit() of the transaction

@@ -126,7 +126,8 @@ struct OtherUser
     Transaction holding{&database};
 };
 
-// The TCP sockets of this process whose peer is the server's port.
+// The connected TCP sockets of this process; those that a connection adds are its sockets to the server,
+// whatever port it listens on.
 QList<int> serverSockets()
 {
     QList<int> sockets;
@@ -137,11 +138,7 @@ QList<int> serverSockets()
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         if (!ok || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0) continue;
-        const int port = peer.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in &>(peer).sin_port)
-                         : peer.ss_family == AF_INET6
-                             ? ntohs(reinterpret_cast<sockaddr_in6 &>(peer).sin6_port)
-                             : 0;
-        if (port == 3050) sockets << fd;
+        if (peer.ss_family == AF_INET || peer.ss_family == AF_INET6) sockets << fd;
     }
     if (folder) ::closedir(folder);
     return sockets;
@@ -486,8 +483,9 @@ private slots:
         QTest::addColumn<QString>("server");
         // clang-format off
         QTest::newRow("host") << "localhost:/var/tmp/c.fdb" << "localhost";
-        QTest::newRow("host and port") << "scorer/3051:/data/c.fdb" << "scorer";
-        QTest::newRow("url") << "inet://scorer:3051//data/c.fdb" << "scorer";
+        QTest::newRow("host and port") << "scorer/3051:/data/c.fdb" << "scorer/3051";
+        QTest::newRow("localhost and port") << "localhost/40101:/var/tmp/c.fdb" << "localhost/40101";
+        QTest::newRow("url") << "inet://scorer:3051//data/c.fdb" << "scorer:3051";
         QTest::newRow("url without port") << "inet4://10.0.0.2/data/c.fdb" << "10.0.0.2";
         QTest::newRow("IPv6") << "[::1]:/data/c.fdb" << "[::1]";
         QTest::newRow("plain path") << "/data/c.fdb" << "";

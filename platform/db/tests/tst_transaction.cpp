@@ -39,6 +39,58 @@ void run(Transaction &transaction, const QString &sql)
     statement.execQuery();
 }
 
+// The countries' names by number, as committed.
+QStringList countryNames(Transaction &reader)
+{
+    Query names;
+    names.setDatabase(reader.database());
+    names.setTransaction(&reader);
+    names.setSql({"select NAME from COUNTRY order by COUNTRYNUMBER"});
+    names.open();
+    QStringList result;
+    for (; !names.eof(); names.next())
+        result << names.field(0).asString();
+    reader.commit();
+    return result;
+}
+
+// Country 1 "Kept" committed, then a journaling transaction over a query of the countries' numbers, names
+// and contacts, written back through update statements as a window's would be.
+struct Countries
+{
+    explicit Countries(const TestDatabase &file) : connection(file)
+    {
+        run(connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'Kept')");
+        connection.transaction.commit();
+        connection.transaction.setJournaling(true);
+        update.refreshSql = QStringList{"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY",
+                                        "where COUNTRYNUMBER = :COUNTRYNUMBER"};
+        update.insertSql = QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME, CONTACT)",
+                                       "values (:COUNTRYNUMBER, :NAME, :CONTACT)"};
+        update.modifySql = QStringList{"update COUNTRY set", "  NAME = :NAME,", "  CONTACT = :CONTACT",
+                                       "where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+        query.setDatabase(&connection.database);
+        query.setUpdateObject(&update);
+        query.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY order by COUNTRYNUMBER"});
+        query.open();
+    }
+    // The first row renamed and a new row appended, each posted (not committed).
+    void renameFirstAndAppend(const QString &name, int number, const QString &newName)
+    {
+        query.first();
+        query.edit();
+        query.fieldByName("NAME").setAsString(name);
+        query.post();
+        query.append();
+        query.fieldByName("COUNTRYNUMBER").setAsInteger(number);
+        query.fieldByName("NAME").setAsString(newName);
+        query.post();
+    }
+    Connection connection;
+    UpdateSql update;
+    Query query;
+};
+
 } // namespace
 
 class TestTransaction : public QObject
@@ -235,18 +287,107 @@ private slots:
         QVERIFY(!c.transaction.hasLostChanges());
     }
 
-    // Disconnecting a connection that was cut (and not noticed yet) reports it and leaves the database closed.
-    void disconnectAfterCut()
+    // Disconnecting commits what runs, but not a transaction in which a statement failed (the half of a store
+    // must not be stored); a connection that was cut (and not noticed yet) is dropped without an error. The
+    // database is closed in every case.
+    void disconnectCommitsOnlyWhatDidNotFail_data()
     {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("nothing failed") << "" << QStringList{"A"};
+        QTest::newRow("a statement failed") << "fail" << QStringList{};
+        QTest::newRow("connection cut") << "cut" << QStringList{};
+    }
+    void disconnectCommitsOnlyWhatDidNotFail()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, stored);
         TestDatabase file;
         Connection c(file);
         run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
-        cutConnection(c.database);
-        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.database.disconnect());
+        if (then == "fail")
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, run(c.transaction, "insert into NOSUCHTABLE values (1)"));
+        if (then == "cut") cutConnection(c.database);
+        c.database.disconnect();
         QVERIFY(!c.database.connected());
         QVERIFY(!c.transaction.active());
+        Connection other(file);
+        QCOMPARE(countryNames(other.transaction), stored);
         c.database.connect();
         c.database.disconnect();
+    }
+
+    // After a commit whose answer was lost: the lost transaction had been committed (its new row is there),
+    // so nothing is made again, and what another user changed since stays.
+    void lostCommitThatLandedIsNotMadeAgain()
+    {
+        TestDatabase file;
+        Countries c(file);
+        c.renameFirstAndAppend("Renamed", 2, "New");
+        cutConnection(c.connection.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.connection.transaction.commit());
+        QVERIFY(c.connection.transaction.hasLostChanges());
+        // As the server would have it had the commit arrived and only its answer been lost.
+        Connection other(file);
+        run(other.transaction, "update COUNTRY set NAME = 'Renamed' where COUNTRYNUMBER = 1");
+        run(other.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'New')");
+        other.transaction.commit();
+        run(other.transaction, "update COUNTRY set NAME = 'Theirs' where COUNTRYNUMBER = 1");
+        other.transaction.commit();
+
+        c.connection.transaction.commit();
+        QVERIFY(!c.connection.transaction.hasLostChanges());
+        QCOMPARE(countryNames(other.transaction), (QStringList{"Theirs", "New"}));
+    }
+
+    // A changed row lost with the connection is written again column by column: the name typed here, the
+    // contact another user stored meanwhile.
+    void replayWritesOnlyTheColumnsChanged()
+    {
+        TestDatabase file;
+        Countries c(file);
+        c.renameFirstAndAppend("Renamed", 2, "New");
+        cutConnection(c.connection.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.connection.transaction.commit());
+        Connection other(file);
+        run(other.transaction, "update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 1");
+        other.transaction.commit();
+
+        c.connection.transaction.commit();
+        QCOMPARE(countryNames(other.transaction), (QStringList{"Renamed", "New"}));
+        Query contact;
+        contact.setDatabase(&other.database);
+        contact.setSql({"select CONTACT from COUNTRY where COUNTRYNUMBER = 1"});
+        contact.open();
+        QCOMPARE(contact.field(0).asString(), QString("Their contact"));
+        other.transaction.commit();
+    }
+
+    // A change the server refuses for good when it is made again is left out, once, with an error that says
+    // so: the rest is made, and the transaction starts and commits as usual afterwards.
+    void refusedChangeDoesNotBlockTheTransaction()
+    {
+        TestDatabase file;
+        Countries c(file);
+        run(c.connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Mine')");
+        c.renameFirstAndAppend("Renamed", 2, "New");
+        cutConnection(c.connection.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.connection.transaction.commit());
+        Connection other(file);
+        run(other.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Theirs')");
+        other.transaction.commit();
+
+        try {
+            c.connection.transaction.commit();
+            QFAIL("the refused change went unnoticed");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().startsWith("1 of the changes made before the connection was lost could not be "
+                                            "made again and were not stored:\r"),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(c.connection.transaction.active());
+        c.connection.transaction.commit();
+        QCOMPARE(countryNames(other.transaction), (QStringList{"Renamed", "New", "Theirs"}));
     }
 
     // Cut while a statement runs, while a half-fetched select is open, and before a rollback: each gives one

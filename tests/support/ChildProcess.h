@@ -1,0 +1,44 @@
+#pragma once
+// A process a test starts, whose end is told exactly: the exit code, or the signal that ended it (a crash is
+// seen only there). Its standard output is read by the test; its error output goes to the test's.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+class ChildProcess
+{
+public:
+    // Starts `program` with `arguments`; `environment` entries ("NAME=value") are added to the test's own.
+    ChildProcess(const QString &program, const QStringList &arguments, const QStringList &environment = {});
+    ~ChildProcess(); // a child still running is killed
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    // Waits until the child has written `line` as a line of its standard output.
+    bool waitForLine(const QByteArray &line, int milliseconds);
+    QByteArray output() const { return m_output; }
+    void sendSignal(int signal) const;
+    // Waits for the end; false when it did not end in time.
+    bool waitForEnd(int milliseconds);
+    bool ended() const { return m_ended; }
+    // Ended by exit(), with that code; or by a signal, that one (0 otherwise).
+    bool exited() const;
+    int exitCode() const;
+    int endSignal() const;
+    // "exit code 0", "signal 11 (Segmentation fault)", "still running".
+    QString endText() const;
+
+private:
+    void readAvailable();
+
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    QByteArray m_output;
+    bool m_ended = false;
+    int m_status = 0;
+};
