@@ -335,6 +335,11 @@ void TPointEntryForm::FormShow()
 
 void TPointEntryForm::FormClose()
 {
+    // Nothing typed: nothing to store, and nothing to ask the server (its connection may be gone).
+    if (!FChanged) {
+        m_storeFailure.clear();
+        return;
+    }
     StoreStep(QStringLiteral("Close the window again to store the values shown."));
 }
 

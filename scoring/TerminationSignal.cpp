@@ -1,7 +1,5 @@
 #include "TerminationSignal.h"
 
-#include "SignalShutdown.h"
-
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -76,13 +74,10 @@ TerminationSignal::TerminationSignal(std::function<void()> onSignal, std::chrono
         taken[i] = previousActions[i].sa_handler != SIG_IGN;
         if (taken[i]) ::sigaction(EndSignals[i], &action, nullptr);
     }
-    // The run's end needs the database connections: the client library must not end them first.
-    db::leaveConnectionsOnSignals(true);
 }
 
 TerminationSignal::~TerminationSignal()
 {
-    db::leaveConnectionsOnSignals(false);
     for (size_t i = 0; i < std::size(EndSignals); ++i) {
         if (taken[i]) ::sigaction(EndSignals[i], &previousActions[i], nullptr);
     }

@@ -5,8 +5,8 @@
 // The signal handler only writes to a socket; `onSignal` then runs on the window thread at the next turn of
 // whichever event loop runs there (a message box's or a modal dialog's as well), once. A watchdog thread ends
 // the process `grace` after the signal whatever the window thread does meanwhile (a wait on the network or a
-// lock, a handler that never comes back), so the run always ends within seconds. Meanwhile the database
-// client leaves the connections alone on the signal: it would end them all before `onSignal` could use them.
+// lock, a handler that never comes back), so the run always ends within seconds. The database client's own
+// handler for the signals is never left in place (ProcessEnd.h): the connections stay for `onSignal`.
 
 #include <QObject>
 

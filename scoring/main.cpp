@@ -3,13 +3,11 @@
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
 #include "TallyxImages.h"
-#include "TerminationSignal.h"
+#include "RunEnd.h"
 #include "UAbout.h"
 #include "uTallyxData.h"
 #include "uTallyxMain.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -18,16 +16,9 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(TallyxIcon());
     // A point-entry window may outlive the main window on screen; the run ends with the main window.
     application.setQuitOnLastWindowClosed(false);
-    // The desktop (SIGTERM, at log-out) or the terminal (Ctrl+C, closed) ends the run: one attempt to store,
-    // then the end at once, whatever boxes or dialogs are open; the watchdog ends it a few seconds later if
-    // that attempt hangs.
-    const TerminationSignal termination(
-        [] {
-            if (frmMainTallyx) frmMainTallyx->EndOnSignal();
-            std::fflush(nullptr);
-            std::_Exit(0);
-        },
-        std::chrono::seconds(5));
+    // The desktop (SIGTERM, at log-out), the terminal (Ctrl+C, closed) or a display that goes ends the run:
+    // one attempt to store, then the end within seconds, whatever boxes or dialogs are open.
+    const RunEnd runEnd;
 
     frmMainTallyx = new TfrmMainTallyx;
     dmTallyx = new TdmTallyx;

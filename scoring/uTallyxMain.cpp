@@ -304,6 +304,11 @@ void TfrmMainTallyx::FormClose()
     // Painted before the disconnect, which may take a moment.
     pnlStatus->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Disconnect();
+}
+
+void TfrmMainTallyx::Disconnect()
+{
     if (!dmTallyx) return;
     dmTallyx->IBDBCompetition.disconnect();
     dmTallyx->IBDBBaseClasses.disconnect();
@@ -326,7 +331,11 @@ bool TfrmMainTallyx::CloseAsTallyxEnds(QWidget *window)
     return closed;
 }
 
-void TfrmMainTallyx::EndOnSignal()
+void TfrmMainTallyx::EndOnSignal() { EndRun(true); }
+
+void TfrmMainTallyx::EndOnExit() { EndRun(false); }
+
+void TfrmMainTallyx::EndRun(bool paint)
 {
     ui::setMessageHandler([](const ui::Message &message) {
         std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
@@ -338,13 +347,14 @@ void TfrmMainTallyx::EndOnSignal()
         if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
     }
     // What a dialog or a box left uncommitted is rolled back by the server when the run ends.
-    if (!QApplication::activeModalWidget()) ui::runGuarded([this] { FormClose(); });
+    if (!QApplication::activeModalWidget()) ui::runGuarded([this, paint] { paint ? FormClose() : Disconnect(); });
 }
 
 void TfrmMainTallyx::closeEvent(QCloseEvent *event)
 {
     // The point-entry window stores its archer when it closes: it goes first. When it refuses (its store
     // failed), the user decides in one question whether what it holds is given up; No keeps Tallyx open.
+    bool givenUp = false;
     for (QWidget *window : OtherWindows()) {
         if (CloseAsTallyxEnds(window)) continue;
         const QString failure = window->property("storeFailure").toString();
@@ -363,8 +373,16 @@ void TfrmMainTallyx::closeEvent(QCloseEvent *event)
             return;
         }
         window->hide();
+        givenUp = true;
     }
+    // After the user has given up what a window held, nothing more is asked or shown.
+    const ui::MessageHandler shown = givenUp ? ui::setMessageHandler([](const ui::Message &message) {
+        std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
+        return ui::Answer::No;
+    })
+                                             : ui::MessageHandler();
     ui::runGuarded([this] { FormClose(); });
+    if (givenUp) ui::setMessageHandler(shown);
     event->accept();
     emit closed();
 }

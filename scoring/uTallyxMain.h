@@ -81,6 +81,9 @@ public:
     // holds work its user has not confirmed. Boxes are not shown meanwhile: their texts go to the error
     // output.
     void EndOnSignal();
+    // The same as the process ends by exit() from the main event loop (the display gone): nothing is painted
+    // and no events are processed any more.
+    void EndOnExit();
     // The visible windows but this one and the modal ones: those that close before Tallyx does.
     QList<QWidget *> OtherWindows() const;
     // Closes such a window as Tallyx ends (a point-entry window then keeps why its store failed in its
@@ -100,6 +103,9 @@ private:
     void wireActions();
     // Binds the module at `path` unless bound; the loader's reason when that fails.
     QString bindModule(const QString &path);
+    // Disconnects both databases.
+    void Disconnect();
+    void EndRun(bool paint);
 };
 
 // The main window of the run.

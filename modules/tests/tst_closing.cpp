@@ -100,7 +100,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(db::ConnectionError, attachmentId(competition));
             const QString path = competition.databaseName().section(':', 1);
             competition.setDatabaseName("127.0.0.1/1:" + path);
-            why = "the connection to the database server \"127.0.0.1\" was lost and could not be made again.\r";
+            why = "the connection to the database server \"127.0.0.1/1\" was lost and could not be made again.\r";
         } else {
             other.emplace(t.f.competitionFile, "insert into POINTS values (12, 1, 1, 5, 'F', 'F')");
         }
