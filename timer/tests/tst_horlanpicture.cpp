@@ -254,6 +254,9 @@ private slots:
         QTest::newRow("emf description past its header") << "emf" << withDescription(10, 4000) << false;
         QTest::newRow("emf description in the fixed header") << "emf" << withDescription(10, 8) << false;
         QTest::newRow("emf pixel format past its header") << "emf" << emfWithPixelFormat(40, 100) << false;
+        // The converter reads a description of no characters up to a terminator, here past the file.
+        QTest::newRow("emf empty description at the end")
+            << "emf" << withDescription(0, quint32(emf.size())) << false;
         QTest::newRow("emf second header") << "emf" << [&] {
             QByteArray bytes = emf;
             put32(bytes, select, 1);
