@@ -57,9 +57,13 @@ bool EmfRecordsAreWhole(const unsigned char *bytes, std::size_t size)
     while (size - at >= 8) {
         const std::uint32_t type = le32(bytes + at);
         const std::uint32_t recordSize = le32(bytes + at + 4);
-        if (recordSize < 8 || recordSize % 4 != 0 || recordSize > size - at) return false;
-        if (type == 0 || type > emrLast || (type == emrHeader) != (at == 0)) return false;
-        if (type == emrHeader && !headerIsSound(bytes, recordSize)) return false;
+        if (recordSize < 8) return false;
+        if (recordSize % 4 != 0) return false;
+        if (recordSize > size - at) return false;
+        if (type == 0 || type > emrLast) return false;
+        if (at == 0 && type != emrHeader) return false; // the header first
+        if (at != 0 && type == emrHeader) return false; // and only there
+        if (type == emrHeader && !headerIsSound(bytes + at, recordSize)) return false;
         if (type == emrEof) return eofIsSound(bytes + at, recordSize);
         at += recordSize;
     }
