@@ -3,6 +3,7 @@
 
 #include "EmfRecords.h"
 #include "HorlanPicture.h"
+#include "WmfToSvg.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -330,6 +333,55 @@ private slots:
         const QString fileName = write(QStringLiteral("case.") + suffix, bytes);
         QVERIFY(!fileName.isEmpty());
         QCOMPARE(TPicture::LoadFromFile(fileName).has_value(), loads);
+    }
+
+    // The WMF checks one at a time: in a whole file libwmf, or another check, refuses each of these too.
+    void wmfPlaceableHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sound");
+        const QByteArray wmf = wmfTwoHalves();
+        QTest::newRow("placeable") << wmf << true;
+        QTest::newRow("not placeable") << wmf.mid(22) << true;
+        QTest::newRow("cut after its units per inch") << wmf.left(20) << false;
+        QTest::newRow("cut before its units per inch") << wmf.left(12) << false;
+        QTest::newRow("no units per inch") << QByteArray::fromHex(wmfWithoutUnits) << false;
+    }
+    void wmfPlaceableHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sound);
+        QCOMPARE(WmfPlaceableHeaderIsSound(std::vector<unsigned char>(bytes.begin(), bytes.end())), sound);
+    }
+
+    void wmfBox_data()
+    {
+        QTest::addColumn<QList<double>>("box"); // left, top, right, bottom
+        QTest::addColumn<bool>("finite");
+        QTest::addColumn<bool>("hasSides");
+        QTest::addColumn<QSize>("sides");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("two halves") << QList<double>{-0.5, -0.5, 150.5, 75.5} << true << true
+                                    << QSize(151, 76);
+        QTest::newRow("right no number") << QList<double>{0, 0, nan, 100} << false << false << QSize();
+        QTest::newRow("bottom infinite") << QList<double>{0, 0, 200, inf} << false << false << QSize();
+        QTest::newRow("no width") << QList<double>{0, 0, 0, 100} << true << false << QSize();
+        QTest::newRow("upside down") << QList<double>{0, 100, 200, 0} << true << false << QSize();
+        QTest::newRow("wider than an unsigned number")
+            << QList<double>{0, 0, 1e10, 100} << true << false << QSize();
+    }
+    void wmfBox()
+    {
+        QFETCH(QList<double>, box);
+        QFETCH(bool, finite);
+        QFETCH(bool, hasSides);
+        QFETCH(QSize, sides);
+        const WmfBox wmfBox{box[0], box[1], box[2], box[3]};
+        QCOMPARE(WmfBoxIsFinite(wmfBox), finite);
+        unsigned int width = 0, height = 0;
+        QCOMPARE(WmfBoxSides(wmfBox, &width, &height), hasSides);
+        if (hasSides) QCOMPARE(QSize(int(width), int(height)), sides);
     }
 
     void drawsFittedAndCentred_data()
