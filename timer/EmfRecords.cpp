@@ -24,11 +24,20 @@ bool inRecord(std::uint64_t offset, std::uint64_t count, std::uint64_t fixedSize
     return count == 0 || (offset >= fixedSize && offset <= recordSize && count <= recordSize - offset);
 }
 
+// The converter reads the description wherever its offset points, and one of no characters up to a
+// terminator it may never meet: such a description must point nowhere.
+bool descriptionIsSound(const unsigned char *header, std::uint32_t size)
+{
+    const std::uint32_t characters = le32(header + 60); // UTF-16
+    const std::uint32_t offset = le32(header + 64);
+    if (characters == 0) return offset == 0;
+    return inRecord(offset, 2 * std::uint64_t(characters), headerFixedSize, size);
+}
+
 bool headerIsSound(const unsigned char *header, std::uint32_t size)
 {
     if (size < headerFixedSize || le32(header + 40) != emfSignature) return false;
-    const std::uint64_t descriptionBytes = 2 * std::uint64_t(le32(header + 60)); // UTF-16 characters
-    if (!inRecord(le32(header + 64), descriptionBytes, headerFixedSize, size)) return false;
+    if (!descriptionIsSound(header, size)) return false;
     return size < headerPixelFormatEnd ||
            inRecord(le32(header + 92), le32(header + 88), headerFixedSize, size);
 }
@@ -48,9 +57,13 @@ bool EmfRecordsAreWhole(const unsigned char *bytes, std::size_t size)
     while (size - at >= 8) {
         const std::uint32_t type = le32(bytes + at);
         const std::uint32_t recordSize = le32(bytes + at + 4);
-        if (recordSize < 8 || recordSize % 4 != 0 || recordSize > size - at) return false;
-        if (type == 0 || type > emrLast || (type == emrHeader) != (at == 0)) return false;
-        if (type == emrHeader && !headerIsSound(bytes, recordSize)) return false;
+        if (recordSize < 8) return false;
+        if (recordSize % 4 != 0) return false;
+        if (recordSize > size - at) return false;
+        if (type == 0 || type > emrLast) return false;
+        if (at == 0 && type != emrHeader) return false; // the header first
+        if (at != 0 && type == emrHeader) return false; // and only there
+        if (type == emrHeader && !headerIsSound(bytes + at, recordSize)) return false;
         if (type == emrEof) return eofIsSound(bytes + at, recordSize);
         at += recordSize;
     }

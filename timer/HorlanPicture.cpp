@@ -12,6 +12,7 @@
 #include <emf2svg.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,9 @@ QByteArray emfToSvg(const QByteArray &emf)
 {
     if (!EmfRecordsAreWhole(reinterpret_cast<const unsigned char *>(emf.constData()), size_t(emf.size())))
         return {};
-    QByteArray input = emf; // emf2svg takes a non-const pointer
+    // emf2svg takes a non-const pointer. A copy of the file's exact size (a QByteArray has spare bytes after
+    // its end) lets a memory checker see a read past the file.
+    std::vector<char> input(emf.begin(), emf.end());
     generatorOptions options{};
     options.nameSpace = const_cast<char *>("svg");
     options.emfplus = true;

@@ -24,22 +24,12 @@ struct WmfApi
     }
 };
 
-// libwmf scales a placeable metafile's box by its units per inch, dividing by them: a header that gives none
-// (or is cut short) makes a box of no finite size.
-bool placeableHeaderIsSound(const std::vector<unsigned char> &wmf)
+WmfBox boxOf(const wmfD_Rect &rect)
 {
-    constexpr unsigned char placeableKey[] = {0xD7, 0xCD, 0xC6, 0x9A};
-    if (wmf.size() < 4 || std::memcmp(wmf.data(), placeableKey, 4) != 0)
-        return true; // none: nothing to scale
-    return wmf.size() >= 22 && (wmf[14] | wmf[15] << 8) != 0;
+    return {rect.TL.x, rect.TL.y, rect.BR.x, rect.BR.y};
 }
 
-bool isFinite(const wmfD_Coord &point)
-{
-    return std::isfinite(point.x) && std::isfinite(point.y);
-}
-
-// The length of a side of the box in whole units; false when it has none that an unsigned number holds.
+// The length of a side in whole units; false when it has none that an unsigned number holds.
 bool sideLength(double from, double to, unsigned int *length)
 {
     const double side = to - from;
@@ -50,7 +40,7 @@ bool sideLength(double from, double to, unsigned int *length)
 
 std::string play(const std::vector<unsigned char> &wmf)
 {
-    if (!placeableHeaderIsSound(wmf)) return {};
+    if (!WmfPlaceableHeaderIsSound(wmf)) return {};
     // libwmf reads from a buffer it may not own and never writes it, but takes a non-const pointer.
     std::vector<unsigned char> input(wmf);
 
@@ -65,13 +55,13 @@ std::string play(const std::vector<unsigned char> &wmf)
     if (wmf_mem_open(api, input.data(), long(input.size())) != wmf_E_None) return {};
     wmfD_Rect bbox;
     // Nothing is drawn from a box that is not a finite number, whatever the header said.
-    if (wmf_scan(api, 0, &bbox) != wmf_E_None || !isFinite(bbox.TL) || !isFinite(bbox.BR)) {
+    if (wmf_scan(api, 0, &bbox) != wmf_E_None || !WmfBoxIsFinite(boxOf(bbox))) {
         wmf_mem_close(api);
         return {};
     }
     unsigned int width = 0, height = 0;
     if (wmf_display_size(api, &width, &height, 72, 72) != wmf_E_None || width == 0 || height == 0) {
-        if (!sideLength(bbox.TL.x, bbox.BR.x, &width) || !sideLength(bbox.TL.y, bbox.BR.y, &height)) {
+        if (!WmfBoxSides(boxOf(bbox), &width, &height)) {
             wmf_mem_close(api);
             return {};
         }
@@ -96,6 +86,26 @@ std::string play(const std::vector<unsigned char> &wmf)
 }
 
 } // namespace
+
+bool WmfPlaceableHeaderIsSound(const std::vector<unsigned char> &wmf)
+{
+    constexpr unsigned char placeableKey[] = {0xD7, 0xCD, 0xC6, 0x9A};
+    if (wmf.size() < 4 || std::memcmp(wmf.data(), placeableKey, 4) != 0)
+        return true;                   // none: nothing to scale
+    if (wmf.size() < 22) return false; // cut short
+    return (wmf[14] | wmf[15] << 8) != 0;
+}
+
+bool WmfBoxIsFinite(const WmfBox &box)
+{
+    return std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
+           std::isfinite(box.bottom);
+}
+
+bool WmfBoxSides(const WmfBox &box, unsigned int *width, unsigned int *height)
+{
+    return sideLength(box.left, box.right, width) && sideLength(box.top, box.bottom, height);
+}
 
 std::string WmfToSvg(const std::vector<unsigned char> &wmf, std::string *setupFault)
 {

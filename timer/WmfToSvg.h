@@ -9,3 +9,22 @@
 // cannot read or play it. When the fault is this computer's and not the metafile's (libwmf cannot start
 // without its fonts), `setupFault` (when given) says so and what to install.
 std::string WmfToSvg(const std::vector<unsigned char> &wmf, std::string *setupFault = nullptr);
+
+// The checks around libwmf, which trusts the numbers it reads and finds. Whether a placeable header, when the
+// metafile starts with one, is whole and gives units per inch: libwmf divides by them, for its box and for
+// its display size.
+bool WmfPlaceableHeaderIsSound(const std::vector<unsigned char> &wmf);
+
+// libwmf's box of a scanned metafile.
+struct WmfBox
+{
+    double left, top, right, bottom;
+};
+
+// Whether all four sides of the box are finite numbers; libwmf's display size and drawing of one that is not
+// are no numbers either.
+bool WmfBoxIsFinite(const WmfBox &box);
+
+// The box's width and height in whole units, the size drawn at when libwmf gives no display size; false when
+// a side has no length that an unsigned number holds.
+bool WmfBoxSides(const WmfBox &box, unsigned int *width, unsigned int *height);

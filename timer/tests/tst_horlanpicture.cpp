@@ -1,7 +1,9 @@
 // Pictures between ends: the formats by extension, metafiles through libwmf and libemf2svg, scaling that
 // keeps the proportions, centred.
 
+#include "EmfRecords.h"
 #include "HorlanPicture.h"
+#include "WmfToSvg.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -10,6 +12,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -127,6 +131,24 @@ QByteArray emfWithPixelFormat(quint32 size, quint32 offset)
     put32(emf, 48, quint32(emf.size()));
     return emf;
 }
+
+// A small EMF: a header of 88 bytes (100 x 100 pixels, no description, no palette) and then the records
+// given in hex; the header's file size and record count match them.
+QByteArray smallEmf(const QByteArray &records, quint32 count)
+{
+    QByteArray bytes = QByteArray::fromHex("01000000 58000000"
+                                           "00000000 00000000 63000000 63000000" // bounds
+                                           "00000000 00000000 350c0000 350c0000" // frame, 0.01 mm
+                                           "20454d46 00000100 00000000 00000000 0100 0000"
+                                           "00000000 00000000 00000000"
+                                           "00040000 00030000 40010000 f0000000") +
+                       QByteArray::fromHex(records);
+    put32(bytes, 48, quint32(bytes.size()));
+    put32(bytes, 52, count + 1);
+    return bytes;
+}
+const QByteArray emfEnd = "0e000000 14000000 00000000 10000000 14000000";
+const QByteArray emfSetBkMode = "12000000 0c000000 01000000";
 
 // A header alone, as a file cut short after it.
 const char truncatedEmf[] =
@@ -254,6 +276,41 @@ private slots:
         QTest::newRow("emf description past its header") << "emf" << withDescription(10, 4000) << false;
         QTest::newRow("emf description in the fixed header") << "emf" << withDescription(10, 8) << false;
         QTest::newRow("emf pixel format past its header") << "emf" << emfWithPixelFormat(40, 100) << false;
+        // One fixture for each check of the record chain, which no other check refuses.
+        QTest::newRow("small emf") << "emf" << smallEmf(emfSetBkMode + emfEnd, 2) << true;
+        QTest::newRow("emf record size not a multiple of 4")
+            << "emf" << smallEmf("12000000 0e000000 01000000 0000" + emfEnd, 2) << false;
+        // The record of 4 bytes ends at its size, which is read next as the type of a polyline of no points.
+        QTest::newRow("emf record size 4")
+            << "emf"
+            << smallEmf("12000000 04000000 1c000000 00000000 00000000 00000000 00000000 00000000" + emfEnd, 3)
+            << false;
+        QTest::newRow("emf first record not the header")
+            << "emf" << QByteArray::fromHex(emfSetBkMode + emfEnd) << false;
+        QTest::newRow("emf record of no known type")
+            << "emf" << smallEmf("7b000000 08000000" + emfEnd, 2) << false;
+        // A header of 84 bytes, whose last field (the device's height in millimetres) starts the next record.
+        QTest::newRow("emf header below 88 bytes") << "emf" << [] {
+            QByteArray bytes = smallEmf("0c000000 01000000" + emfEnd, 2);
+            put32(bytes, 4, 84);
+            put32(bytes, 84, 0x12);
+            return bytes;
+        }() << false;
+        QTest::newRow("emf header without its signature") << "emf" << [&] {
+            QByteArray bytes = emf;
+            put32(bytes, 40, 0x464D4521);
+            return bytes;
+        }() << false;
+        QTest::newRow("emf end record past the end") << "emf" << withSize(emf.size() - 20, 24) << false;
+        QTest::newRow("emf palette past its end record") << "emf" << [&] {
+            QByteArray bytes = emf;
+            put32(bytes, emf.size() - 12, 2);
+            return bytes;
+        }() << false;
+        // The converter reads a description of no characters up to a terminator, here past the file.
+        QTest::newRow("emf empty description at the end")
+            << "emf" << withDescription(0, quint32(emf.size())) << false;
+        QTest::newRow("emf header twice") << "emf" << emf.left(88) + emf << false;
         QTest::newRow("emf second header") << "emf" << [&] {
             QByteArray bytes = emf;
             put32(bytes, select, 1);
@@ -269,9 +326,62 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, loads);
+        if (suffix == QLatin1String("emf"))
+            QCOMPARE(EmfRecordsAreWhole(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                        size_t(bytes.size())),
+                     loads);
         const QString fileName = write(QStringLiteral("case.") + suffix, bytes);
         QVERIFY(!fileName.isEmpty());
         QCOMPARE(TPicture::LoadFromFile(fileName).has_value(), loads);
+    }
+
+    // The WMF checks one at a time: in a whole file libwmf, or another check, refuses each of these too.
+    void wmfPlaceableHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sound");
+        const QByteArray wmf = wmfTwoHalves();
+        QTest::newRow("placeable") << wmf << true;
+        QTest::newRow("not placeable") << wmf.mid(22) << true;
+        QTest::newRow("cut after its units per inch") << wmf.left(20) << false;
+        QTest::newRow("cut before its units per inch") << wmf.left(12) << false;
+        QTest::newRow("no units per inch") << QByteArray::fromHex(wmfWithoutUnits) << false;
+    }
+    void wmfPlaceableHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sound);
+        QCOMPARE(WmfPlaceableHeaderIsSound(std::vector<unsigned char>(bytes.begin(), bytes.end())), sound);
+    }
+
+    void wmfBox_data()
+    {
+        QTest::addColumn<QList<double>>("box"); // left, top, right, bottom
+        QTest::addColumn<bool>("finite");
+        QTest::addColumn<bool>("hasSides");
+        QTest::addColumn<QSize>("sides");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("two halves") << QList<double>{-0.5, -0.5, 150.5, 75.5} << true << true
+                                    << QSize(151, 76);
+        QTest::newRow("right no number") << QList<double>{0, 0, nan, 100} << false << false << QSize();
+        QTest::newRow("bottom infinite") << QList<double>{0, 0, 200, inf} << false << false << QSize();
+        QTest::newRow("no width") << QList<double>{0, 0, 0, 100} << true << false << QSize();
+        QTest::newRow("upside down") << QList<double>{0, 100, 200, 0} << true << false << QSize();
+        QTest::newRow("wider than an unsigned number")
+            << QList<double>{0, 0, 1e10, 100} << true << false << QSize();
+    }
+    void wmfBox()
+    {
+        QFETCH(QList<double>, box);
+        QFETCH(bool, finite);
+        QFETCH(bool, hasSides);
+        QFETCH(QSize, sides);
+        const WmfBox wmfBox{box[0], box[1], box[2], box[3]};
+        QCOMPARE(WmfBoxIsFinite(wmfBox), finite);
+        unsigned int width = 0, height = 0;
+        QCOMPARE(WmfBoxSides(wmfBox, &width, &height), hasSides);
+        if (hasSides) QCOMPARE(QSize(int(width), int(height)), sides);
     }
 
     void drawsFittedAndCentred_data()
