@@ -186,7 +186,6 @@ void TfrmMainTallyx::FormCreate()
 
 void TfrmMainTallyx::LoadCompetition(const QString &FileName)
 {
-    QString fileProblem;
     if (!FileName.isEmpty()) {
         Contest->Clear();
         const CompetitionLocation location = ReadCompetitionFile(FileName);
@@ -194,15 +193,11 @@ void TfrmMainTallyx::LoadCompetition(const QString &FileName)
         Contest->BaseFile = location.base;
         Contest->CompetitionFile = location.competition;
         dmTallyx->SetContest(Contest.get());
-        fileProblem = CompetitionFileProblem(FileName, location);
+        // Without its keys the file names no database: nothing is connected, so no connection error shows.
+        if (const QString problem = CompetitionFileProblem(FileName, location); !problem.isEmpty())
+            throw Exception(problem);
     }
-    try {
-        dmTallyx->OpenCompetition();
-    } catch (const Exception &error) {
-        // The server's text alone ("I/O error ... for file ":"") does not say that the file is at fault.
-        if (fileProblem.isEmpty()) throw;
-        throw Exception(fileProblem + QLatin1Char('\r') + error.message());
-    }
+    dmTallyx->OpenCompetition();
 
     // A missing or broken module is not reported here; Points reports it.
     const QString module = FindPointModule(TypesFolder, Contest->ContestType);
@@ -244,7 +239,8 @@ void TfrmMainTallyx::acOpenExecute()
     if (fileName.isEmpty()) return;
     // A database on this computer that its server cannot reach gets a plain message, not a connection error.
     const CompetitionLocation location = ReadCompetitionFile(fileName);
-    if (!location.server.isEmpty() && location.server == LocalComputerName()) {
+    const bool complete = CompetitionFileProblem(fileName, location).isEmpty();
+    if (complete && location.server == LocalComputerName()) {
         const QString problem = ServerAccess::problem(location.competition, ServerAccess::Use::Open);
         if (!problem.isEmpty()) {
             ui::showMessage(problem, ui::MessageKind::Warning);

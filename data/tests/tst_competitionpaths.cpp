@@ -77,6 +77,58 @@ private slots:
         QFile::remove(path);
     }
 
+    // Creation asks the server whether the database is in use before the copy and again before the copy
+    // replaces it: each question alone refuses a scorer that only it can see. The copy's competition row is
+    // read between the two, which is when the scorer comes or goes.
+    void creationAsksBeforeTheCopyAndBeforeTheReplacing_data()
+    {
+        QTest::addColumn<bool>("inUseAtStart"); // connected at the start and gone while the copy is filled,
+                                                // or connecting while it is filled
+        QTest::newRow("in use at the start only") << true;
+        QTest::newRow("in use from the filling on") << false;
+    }
+    void creationAsksBeforeTheCopyAndBeforeTheReplacing()
+    {
+        QFETCH(bool, inUseAtStart);
+        TestDatabase base;
+        const QString path = TestDatabase::freshPath();
+        TContest first = newContest(base.path(), path, "First");
+        TdmTallyx dm;
+        dm.SetContest(&first);
+        dm.CreateCompetitionDatabase();
+
+        db::Database scorer;
+        scorer.setDatabaseName("localhost:" + path);
+        scorer.setUserName(TallyxSettings::databaseUser());
+        scorer.setPassword(TallyxSettings::databasePassword());
+        if (inUseAtStart) scorer.connect();
+        int filled = 0;
+        const auto watch = connect(&dm.IBQryCompetition, &db::DataSet::opened, this, [&] {
+            ++filled;
+            inUseAtStart ? scorer.disconnect() : scorer.connect();
+        });
+        TContest second = newContest(base.path(), path, "Second");
+        dm.SetContest(&second);
+        QString refusal;
+        try {
+            dm.CreateCompetitionDatabase();
+        } catch (const ECompetitionInUseError &e) {
+            refusal = e.message();
+        }
+        disconnect(watch);
+        QVERIFY2(refusal.contains(path) && refusal.contains("in use"), qPrintable(refusal));
+        // Refused at the start, nothing was copied.
+        QCOMPARE(filled, inUseAtStart ? 0 : 1);
+        QVERIFY(!dm.IBDBCompetition.connected());
+        if (!scorer.connected()) scorer.connect();
+        QCOMPARE(competitionName(scorer), QString("First"));
+        scorer.disconnect();
+        const QString copies = "." + QFileInfo(path).fileName() + ".";
+        for (const QString &name : QDir(TestDatabase::folder()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!name.startsWith(copies), qPrintable(name));
+        QFile::remove(path);
+    }
+
     // A folder and file named with æ, ø, å: created, opened, closed and opened again.
     void pathBeyondAscii()
     {

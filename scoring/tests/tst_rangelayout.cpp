@@ -356,6 +356,32 @@ private slots:
                  otherSide == "commit" ? "held" : "");
     }
 
+    // Cancel after an OK that failed puts back in the list in memory the lanes of the opening: neither the
+    // layout the OK tried to store (Ann moved, Bo placed, Lu's "01B" read as "1B") nor what the store read
+    // from the database in between (Di's "3A", cleared at opening).
+    void cancelAfterAFailedOkPutsBackTheOpeningLanes()
+    {
+        OpenCompetition c({RangeC2, countryRow(2, "Zulu"), archerRow(1, 1, "Ann", "1A"),
+                           archerRow(2, 1, "Bo", ""), archerRow(3, 1, "Lu", "01B"), archerRow(4, 1, "Di", "3A"),
+                           archerRow(5, 2, "Zed", "2A")});
+        c.dm.IBTransCompetition.setLockTimeout(1);
+        HeldArcherRow held(c.competition.database, 5);
+        MessageCapture messages;
+        auto dialog = filledDialog();
+        dialog->show();
+        dragOntoRange(*dialog, dialog->sgRange, 1, 6);
+        dragOntoRange(*dialog, dialog->sgArchers, rowOf(*dialog->sgArchers, 0, "Bo"), 3);
+        QCOMPARE(lanesInMemory(), QStringList({"Ann:2C", "Bo:1C", "Lu:01B", "Di:", "Zed:2A"}));
+        dialog->dxBtnOK->click();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(lanesInMemory(), QStringList({"Ann:2C", "Bo:1C", "Lu:1B", "Di:", "Zed:2A"}));
+
+        dialog->dxBtnCancel->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(lanesInMemory(), QStringList({"Ann:1A", "Bo:", "Lu:01B", "Di:3A", "Zed:2A"}));
+    }
+
     // A lane whose number lies past the range is off the range however large it is: it never lands on
     // another archer's position.
     void lanePastTheRangeIsOff()

@@ -12,10 +12,12 @@
 #include "TallyxSettings.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
+#include "ZintString.h"
 #include "uTallyxData.h"
 #include "uTallyxMain.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -63,6 +65,26 @@ public:
 
 private:
     FileDialogRunner m_previous;
+};
+
+// While it lives, records every dialog window that shows (its object name) and closes it as a user would.
+class DialogRecorder : public QObject
+{
+public:
+    DialogRecorder() { qApp->installEventFilter(this); }
+    ~DialogRecorder() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (event->type() == QEvent::Show && dialog && dialog->isWindow()) {
+            shown << dialog->objectName();
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+        }
+        return false;
+    }
 };
 
 QString fixtureModule()
@@ -308,11 +330,11 @@ private slots:
         if (!screenshots.isEmpty()) window->grab().save(screenshots + QStringLiteral("/main-open.png"));
     }
 
-    void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState_data()
+    void openingAFileWithoutKeysSaysSoAndConnectsNothing_data()
     {
         // clang-format off
         QTest::addColumn<QByteArray>("content"); // null: no such file
-        QTest::addColumn<QString>("firstLine");  // %1: the file's name
+        QTest::addColumn<QString>("message");    // %1: the file's name
         const QString allKeys = QStringLiteral("\"%1\" is not a competition file: it lacks the keys server, base and "
                                                "competition of section [database], which say where the "
                                                "competition's databases are.");
@@ -323,16 +345,21 @@ private slots:
         QTest::newRow("competition only") << QByteArray("[database]\ncompetition=/nowhere/x.fdb\n")
             << QStringLiteral("\"%1\" is not a competition file: it lacks the keys server and base of section "
                               "[database], which say where the competition's databases are.");
+        // This computer's server would show its connection-error dialog for an empty path.
+        QTest::newRow("this computer's server only") << ("[database]\nserver=" + LocalComputerName().toUtf8() + '\n')
+            << QStringLiteral("\"%1\" is not a competition file: it lacks the keys base and competition of section "
+                              "[database], which say where the competition's databases are.");
         QTest::newRow("missing file") << QByteArray()
             << QStringLiteral("The competition file \"%1\" does not exist.");
         // clang-format on
     }
 
-    // The server's own text follows a first line that says what is wrong with the file.
-    void openingAFileWithoutKeysShowsTheErrorAndKeepsTheStartState()
+    // One plain message says what is wrong with the file; no connection is tried, so no connection-error
+    // dialog shows first.
+    void openingAFileWithoutKeysSaysSoAndConnectsNothing()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QString, firstLine);
+        QFETCH(QString, message);
         QTemporaryDir elsewhere;
         const QString fileName = elsewhere.filePath(QStringLiteral("broken.tx1"));
         if (!content.isNull()) {
@@ -341,12 +368,14 @@ private slots:
             QCOMPARE(file.write(content), content.size());
         }
         MessageCapture messages;
-        open(fileName);
-        QCOMPARE(messages.messages.size(), 1);
+        {
+            DialogRecorder dialogs;
+            open(fileName);
+            QCOMPARE(dialogs.shown, QStringList());
+        }
+        QCOMPARE(messages.texts(), QStringList{message.arg(fileName)});
         QCOMPARE(messages.messages.first().kind, ui::MessageKind::Error);
-        const QStringList lines = messages.messages.first().text.split(QLatin1Char('\r'));
-        QCOMPARE(lines.first(), firstLine.arg(fileName));
-        QVERIFY2(lines.size() >= 2 && !lines.at(1).isEmpty(), qPrintable(messages.messages.first().text));
+        QCOMPARE(dm->ConnectionAttempts(), QStringList());
         QCOMPARE(enabledActions(*window), sorted(AtStart));
         QCOMPARE(window->pnlStatus->text(), QStringLiteral(" No competition open"));
         QCOMPARE(window->Contest->CompetitionFile, ReadCompetitionFile(fileName).competition);
