@@ -1,8 +1,9 @@
 #include "uTableBrowser.h"
 
 #include "DataGrid.h"
-#include "ErrorHandling.h"
+#include "Exception.h"
 #include "MessageBoxes.h"
+#include "StoreFailure.h"
 #include "WindowStyle.h"
 #include "uTallyxData.h"
 
@@ -62,6 +63,8 @@ TfrmTableBrowser::TfrmTableBrowser(QWidget *owner) : QWidget(owner, Qt::Window)
     // Two browsers, or a browser and Tallyx's own work, waiting on each other's rows would otherwise wait
     // for ever on the one window thread.
     IBTransTableBrowser.setLockTimeout(BrowserLockTimeout);
+    // What was posted is kept until it is stored, so that a lost connection loses none of it.
+    IBTransTableBrowser.setJournaling(true);
     IBTable1.setObjectName(QStringLiteral("IBTable1"));
     IBTable1.setDatabase(&dmTallyx->IBDBCompetition);
     IBTable1.setTransaction(&IBTransTableBrowser);
@@ -81,15 +84,27 @@ void TfrmTableBrowser::SetTable(const QString &TableName)
     wwdbgTable->setDataSet(&IBTable1);
 }
 
-bool TfrmTableBrowser::CommitPosted()
+bool TfrmTableBrowser::StorePosted()
 {
-    if (!IBTransTableBrowser.active()) return true;
+    m_storeFailure.clear();
+    wwdbgTable->dropPending();
+    db::Transaction &transaction = IBTransTableBrowser;
+    if (!transaction.active() && !transaction.hasLostChanges()) return true;
+    const bool running = transaction.active();
     try {
-        IBTransTableBrowser.commit();
+        // Retaining, so that the grid goes on showing the rows should the changes stay unstored.
+        try {
+            transaction.commitRetaining();
+        } catch (const db::ConnectionError &) {
+            // The commit found the connection lost; the transaction kept its changes, and starting it again
+            // connects again and makes them first.
+            if (!running || !transaction.hasLostChanges()) throw;
+            transaction.commitRetaining();
+        }
         return true;
-    } catch (const std::exception &error) {
-        ui::showError(QStringLiteral("The changes made in the table browser were not stored.\r%1")
-                          .arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        m_storeFailure = QStringLiteral("The changes made in the table browser on %1 were not stored: %2")
+                             .arg(IBTable1.tableName(), StoreFailureReason());
     }
     return false;
 }
@@ -101,9 +116,11 @@ void TfrmTableBrowser::FormClose()
 
 void TfrmTableBrowser::closeEvent(QCloseEvent *event)
 {
-    if (!CommitPosted()) {
-        // The browser stays, showing what the database holds; closing it again closes it.
-        ui::runGuarded([this] { IBTable1.open(); });
+    if (!StorePosted()) {
+        ui::showError(
+            m_storeFailure +
+            QStringLiteral("\n\nThe browser keeps the changes. Close it again to store them once the "
+                           "cause is mended, or close the tool box to give them up."));
         event->ignore();
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 // A table browser: a plain editable grid on one table of the competition database, in a transaction of its
 // own beside the data module's. Rows posted in it are committed when the browser is closed, or the tool box
-// that opened it; a browser freed otherwise (an error unwinding) rolls them back.
+// that opened it; a browser freed otherwise (an error unwinding) rolls them back. The transaction keeps what
+// was posted until it is stored, so a lost connection loses none of it: closing connects again and stores
+// it, and while it cannot be stored the browser stays open with it.
 
 #include "Table.h"
 #include "Transaction.h"
@@ -33,11 +35,17 @@ public:
 
     // Binds the browser to a table and opens it.
     void SetTable(const QString &TableName);
-    // Commits what was posted (a row still in edit is dropped). A failed commit is shown: false.
-    bool CommitPosted();
+    // Stores what was posted (a row still in edit is dropped); a commit that found the connection lost is
+    // tried once more on a new one. False when it cannot be stored now: the browser keeps the changes and
+    // shows them, and StoreFailure() says what was not stored and why. Shows nothing itself.
+    bool StorePosted();
+    QString StoreFailure() const { return m_storeFailure; }
     // Frees the browser once its close has finished.
     void FormClose();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    QString m_storeFailure;
 };

@@ -133,8 +133,17 @@ void TfrmToolbox::acExportExecute()
 
 void TfrmToolbox::done(int result)
 {
-    for (TfrmTableBrowser *browser : findChildren<TfrmTableBrowser *>())
-        browser->CommitPosted();
+    QStringList failures;
+    for (TfrmTableBrowser *browser : findChildren<TfrmTableBrowser *>()) {
+        if (browser->StorePosted()) continue;
+        failures << browser->StoreFailure();
+    }
+    if (!failures.isEmpty()) {
+        const QString question = failures.join(QStringLiteral("\n\n")) +
+                                 QStringLiteral("\n\nClose the tool box anyway? These changes will be lost.");
+        // Yes: the browsers are freed with the tool box, which rolls back what they hold.
+        if (!ui::askYesNo(question, ui::MessageKind::Warning, ui::Answer::No)) return;
+    }
     QDialog::done(result);
 }
 

@@ -5,10 +5,17 @@
 #include "OpenCompetition.h"
 #include "SideBar.h"
 #include "SideBarItem.h"
+#include "SqlStatement.h"
+#include "TallyxSettings.h"
 #include "uTableBrowser.h"
 #include "uToolBox.h"
 
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +35,64 @@ void type(TfrmTableBrowser &browser, const QString &field, const QString &value)
     }
     QFAIL(qPrintable("no column " + field));
 }
+
+// What the grid shows in the first row's cell of `field`.
+QString shown(TfrmTableBrowser &browser, const QString &field)
+{
+    ui::DataSetModel *model = browser.wwdbgTable->dataModel();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == field)
+            return model->data(model->index(0, column)).toString();
+    }
+    return "no column " + field;
+}
+
+// Lets the connection find out that it was cut, as any action of the data module would.
+void noticeLoss(db::Database &database)
+{
+    try {
+        attachmentId(database);
+        qWarning("the cut went unnoticed");
+    } catch (const db::ConnectionError &) {
+    }
+}
+
+// The competition's database on a port nobody listens on: one the system just gave out and took back.
+QString unreachable(const OpenCompetition &c)
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(probe, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        qWarning("no free port");
+    close(probe);
+    return QStringLiteral("localhost/%1:%2").arg(ntohs(address.sin_port)).arg(c.competition.database);
+}
+
+// Another program's change, left uncommitted: the row stays locked until it goes (rolled back).
+class HeldRow
+{
+public:
+    HeldRow(const QString &databaseName, const QString &sql)
+    {
+        m_database.setDatabaseName(databaseName);
+        m_database.setUserName(TallyxSettings::databaseUser());
+        m_database.setPassword(TallyxSettings::databasePassword());
+        db::SqlStatement statement;
+        statement.setDatabase(&m_database);
+        statement.setTransaction(&m_transaction);
+        statement.setSql({sql});
+        statement.execQuery();
+    }
+    ~HeldRow() { m_transaction.rollback(); }
+
+private:
+    db::Database m_database;
+    db::Transaction m_transaction{&m_database};
+};
 
 void freeClosed()
 {
@@ -128,30 +193,134 @@ private slots:
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
     }
 
-    // A commit that fails at the close is told, with the server's reason; the browser stays, showing what the
-    // database holds, and closes the next time. A browser freed without closing stores nothing.
-    void failedCommitAtCloseIsShown()
+    // What was posted before a lost connection is stored at the close, on a new connection: whether the close
+    // finds the connection lost or another action found it before.
+    void changePostedBeforeACutIsStoredAtClose_data()
     {
+        QTest::addColumn<bool>("noticedBefore");
+        QTest::newRow("noticed at the close") << false;
+        QTest::newRow("noticed before") << true;
+    }
+    void changePostedBeforeACutIsStoredAtClose()
+    {
+        QFETCH(bool, noticedBefore);
         OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
         MessageCapture messages;
         TfrmTableBrowser *browser = browserWithPostedName("Anne");
         cutConnection(c.dm.IBDBCompetition);
+        if (noticedBefore) noticeLoss(c.dm.IBDBCompetition);
+        QVERIFY(browser->close());
+        freeClosed();
+        QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('|')));
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+    }
+
+    // Changes that cannot be stored at the close are said once; the browser stays open showing them, and a
+    // later close stores them. A browser freed without closing stores nothing.
+    void unstoredChangesKeepTheBrowserOpen_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("server unreachable") << "unreachable";
+        QTest::newRow("row held by another connection") << "held";
+    }
+    void unstoredChangesKeepTheBrowserOpen()
+    {
+        QFETCH(QString, obstacle);
+        OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
+        MessageCapture messages;
+        TfrmTableBrowser *browser = browserWithPostedName("Anne");
+        db::Database &database = c.dm.IBDBCompetition;
+        const QString databaseName = database.databaseName();
+        cutConnection(database);
+        std::unique_ptr<HeldRow> held;
+        if (obstacle == "unreachable") {
+            noticeLoss(database);
+            database.setDatabaseName(unreachable(c));
+        } else {
+            held = std::make_unique<HeldRow>(databaseName,
+                                             "update ARCHER set USERDEF1 = 'held' where ARCHERID = 1");
+        }
+
         QVERIFY(!browser->close());
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages[0].kind, ui::MessageKind::Error);
-        QVERIFY2(messages.texts()[0].startsWith("The changes made in the table browser were not stored.\r") &&
-                     messages.texts()[0].contains("was lost"),
-                 qPrintable(messages.texts()[0]));
+        const QString text = messages.texts()[0];
+        QVERIFY2(text.startsWith("The changes made in the table browser on ARCHER were not stored: ") &&
+                     text.contains(obstacle == "held" ? "another user or program" : "connection") &&
+                     text.contains("The browser keeps the changes."),
+                 qPrintable(text));
         QVERIFY(browser->isVisible());
-        QCOMPARE(browser->wwdbgTable->model()->rowCount(), 1);
-        QCOMPARE(browser->IBTable1.fieldByName("NAME").asString(), "Ann");
+        QCOMPARE(shown(*browser, "NAME"), "Anne");
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
+
+        if (held)
+            held.reset();
+        else
+            database.setDatabaseName(databaseName);
         QVERIFY(browser->close());
         freeClosed();
         QCOMPARE(messages.messages.size(), 1);
-        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+        QCOMPARE(c.value("select coalesce(USERDEF1, '') from ARCHER where ARCHERID = 1").toString(), "");
 
         delete browserWithPostedName("Freed");
-        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+    }
+
+    // Closing the tool box over a browser whose changes cannot be stored asks first: No keeps both open with
+    // the changes (a later close stores them), Yes gives them up and closes.
+    void toolboxAsksBeforeGivingUpUnstoredChanges_data()
+    {
+        QTest::addColumn<bool>("giveUp");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void toolboxAsksBeforeGivingUpUnstoredChanges()
+    {
+        QFETCH(bool, giveUp);
+        OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
+        MessageCapture messages;
+        auto toolbox = std::make_unique<TfrmToolbox>();
+        toolbox->FillTableBar();
+        toolbox->show();
+        messages.answer(ui::Answer::Yes);
+        toolbox->TableItemClick(tableItem(*toolbox, "ARCHER"));
+        TfrmTableBrowser *browser = toolbox->findChild<TfrmTableBrowser *>();
+        QVERIFY(browser);
+        type(*browser, "NAME", "Anne");
+        QVERIFY(browser->wwdbgTable->postPending());
+        db::Database &database = c.dm.IBDBCompetition;
+        const QString databaseName = database.databaseName();
+        cutConnection(database);
+        noticeLoss(database);
+        database.setDatabaseName(unreachable(c));
+        messages.messages.clear();
+
+        if (giveUp) messages.answer(ui::Answer::Yes);
+        toolbox->dxBtnClose->click();
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages[0].kind, ui::MessageKind::Warning);
+        QCOMPARE(messages.messages[0].buttons, ui::MessageButtons::YesNo);
+        QCOMPARE(messages.messages[0].defaultAnswer, ui::Answer::No);
+        QVERIFY2(messages.texts()[0].startsWith(
+                     "The changes made in the table browser on ARCHER were not stored: ") &&
+                     messages.texts()[0].endsWith("Close the tool box anyway? These changes will be lost."),
+                 qPrintable(messages.texts()[0]));
+        database.setDatabaseName(databaseName);
+        if (giveUp) {
+            QVERIFY(!toolbox->isVisible());
+            toolbox.reset();
+            QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Ann");
+            return;
+        }
+        QVERIFY(toolbox->isVisible());
+        QVERIFY(browser->isVisible());
+        QCOMPARE(shown(*browser, "NAME"), "Anne");
+        toolbox->dxBtnClose->click();
+        QCOMPARE(messages.messages.size(), 1);
+        QVERIFY(!toolbox->isVisible());
+        toolbox.reset();
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
     }
 };
 
