@@ -31,6 +31,12 @@ QString countryCondition(int number)
 
 const QStringList AllArchers{QStringLiteral("Select * from ARCHER")};
 
+// What the user can do about an archer row the database refuses, and about a commit that failed.
+const QString DropRowOrDiscard =
+    QStringLiteral("press Escape in the grid to drop the row; closing the window by its close box discards "
+                   "everything done in it");
+const QString DiscardAll = QStringLiteral("close the window by its close box to discard it");
+
 } // namespace
 
 TfrmAdmin::TfrmAdmin(QWidget *parent) : QDialog(parent)
@@ -135,7 +141,8 @@ void TfrmAdmin::SelectCountryItem(ui::SideBarItem *Item)
     CurrentCountryItem = Item;
     Item->setImageIndex(0);
     updateActions();
-    // A pending archer that cannot be posted is dropped with its error shown; the country changes anyway.
+    // The callers that leave a country post its archer in edit first; one still pending here that cannot be
+    // posted is dropped with its error shown.
     wwdbgArcher->postOrDropPending();
     dmTallyx->IBQryCountry.locate(QStringLiteral("COUNTRYNUMBER"), Item->tag());
     dmTallyx->FilterArchers(countryCondition(Item->tag()));
@@ -144,8 +151,28 @@ void TfrmAdmin::SelectCountryItem(ui::SideBarItem *Item)
 void TfrmAdmin::CountryItemClick(ui::SideBarItem *Sender)
 {
     if (!Sender || Sender->bar() != xpbarCountries) return;
-    if (CurrentCountryItem) CurrentCountryItem->setImageIndex(-1);
+    if (!postPendingArcher()) return;
+    if (CurrentCountryItem) {
+        // Reading the selected country again meets a lost connection while the grid still shows its archers.
+        dmTallyx->IBQryCountry.refresh();
+        CurrentCountryItem->setImageIndex(-1);
+    }
     SelectCountryItem(Sender);
+}
+
+bool TfrmAdmin::postPendingArcher()
+{
+    wwdbgArcher->commitEditor();
+    QString message;
+    try {
+        PostPendingRow(dmTallyx->IBQryArcher, QStringLiteral("NAME"), QStringLiteral("The archer"),
+                       DropRowOrDiscard, message);
+        return true;
+    } catch (...) {
+        ui::showError(message);
+    }
+    wwdbgArcher->setFocus(); // where Escape drops the row
+    return false;
 }
 
 void TfrmAdmin::FillClassCombo(const QString &Column, db::Query &Query, const QString &NumberField,
@@ -162,6 +189,7 @@ void TfrmAdmin::FillClassCombo(const QString &Column, db::Query &Query, const QS
 
 void TfrmAdmin::acAddCountryExecute()
 {
+    if (!postPendingArcher()) return;
     QString name;
     if (!EditCountryName(name)) return;
     db::Query &countries = dmTallyx->IBQryCountry;
@@ -251,14 +279,14 @@ bool TfrmAdmin::storeChanges()
     try {
         showSelectedCountryAgain();
         opened = true;
-        PostPendingRow(archers, QStringLiteral("NAME"), QStringLiteral("The archer"),
-                       QStringLiteral("press Escape in the grid to drop the row"), message);
+        PostPendingRow(archers, QStringLiteral("NAME"), QStringLiteral("The archer"), DropRowOrDiscard,
+                       message);
         dmTallyx->EndCompetitionTransaction(true);
         return true;
     } catch (...) {
         if (message.isEmpty())
             message = StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
-                                          QStringLiteral("close the window to discard it"));
+                                          DiscardAll);
     }
     // A failed commit has the data module read the datasets again: the selected country is the current one
     // again (new archers take its number) before the message.
@@ -270,6 +298,9 @@ bool TfrmAdmin::storeChanges()
         }
     }
     ui::showError(message);
+    // A row kept in edit is dropped by Escape in the grid.
+    if (archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert)
+        wwdbgArcher->setFocus();
     return false;
 }
 

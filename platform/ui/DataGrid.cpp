@@ -1,6 +1,7 @@
 // The data grid: the view over a DataSetModel and its cell editors.
 #include "DataGrid.h"
 
+#include "ComboPicker.h"
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
 
@@ -16,6 +17,17 @@
 namespace ui {
 
 namespace {
+
+// An editor's value as the user sees it, to tell whether he changed it since it was opened.
+QVariant editorValue(const QWidget *editor)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(editor)) return edit->text();
+    if (auto *date = qobject_cast<const QDateTimeEdit *>(editor)) return date->dateTime();
+    if (auto *combo = qobject_cast<const QComboBox *>(editor)) return combo->currentIndex();
+    return {};
+}
+
+const char *const ShownValue = "shownValue";
 
 // The editors of the columns' kinds; remembers the open one so the grid can commit it.
 class DataGridDelegate : public QStyledItemDelegate
@@ -48,7 +60,7 @@ public:
             break;
         }
         case EditorKind::Combo: {
-            auto *combo = new QComboBox(parent); // not editable: only its items can be picked
+            auto *combo = new ComboPicker(parent); // not editable: only its items can be picked
             combo->setMaxVisibleItems(column.visibleItems);
             for (const ComboItem &item : column.items)
                 combo->addItem(item.text, item.value);
@@ -75,6 +87,7 @@ public:
             }
             combo->setCurrentIndex(found);
         }
+        editor->setProperty(ShownValue, editorValue(editor));
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
@@ -236,6 +249,16 @@ bool DataGrid::deleteRow()
     return runGuarded([ds] { ds->deleteRecord(); });
 }
 
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Escape in an editor left as it was shown drops the row's changes, as Escape outside an editor does.
+    const bool dropRow = hint == QAbstractItemDelegate::RevertModelCache && editor &&
+                         editorValue(editor) == editor->property(ShownValue);
+    QTableView::closeEditor(editor, hint);
+    if (dropRow && dataSet() && dataSet()->active() && dataSet()->state() != db::DataSetState::Browse)
+        dataSet()->cancel();
+}
+
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
@@ -318,7 +341,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
             edit(currentIndex());
         return;
     default:
-        // Typing in a combo's cell picks the first item that starts so and drops the list.
+        // Typing in a combo's cell opens its picker, which takes the key.
         if (typedIntoCombo(event)) return;
         // Typing into an empty grid begins its first row.
         if (m_model->rowCount() == 0 && editable() && !event->text().trimmed().isEmpty() && !ctrl) {
@@ -336,12 +359,9 @@ bool DataGrid::typedIntoCombo(QKeyEvent *event)
     const QModelIndex cell = currentIndex();
     if (!cell.isValid() || event->text().trimmed().isEmpty() || (event->modifiers() & Qt::ControlModifier) ||
         m_model->columns().at(cell.column()).editor != EditorKind::Combo ||
-        !(m_model->flags(cell) & Qt::ItemIsEditable) || !edit(cell, AnyKeyPressed, event))
+        !(m_model->flags(cell) & Qt::ItemIsEditable))
         return false;
-    if (auto *combo =
-            qobject_cast<QComboBox *>(static_cast<DataGridDelegate *>(itemDelegate())->openEditor.data()))
-        combo->showPopup();
-    return true;
+    return edit(cell, AnyKeyPressed, event);
 }
 
 void DataGrid::focusInEvent(QFocusEvent *event)

@@ -4,7 +4,8 @@
 // deletes the current row after asking (Ctrl+Delete), and drops a new row that was left untouched when it
 // loses the focus. A post the database refuses shows the error and cancels the row, so nothing is retried
 // behind the user's back; a grid that keeps refused rows leaves the row in edit instead, with what was typed,
-// until it is corrected (and posted by the next move) or dropped (Escape).
+// until it is corrected (and posted by the next move) or dropped (Escape, also in a cell editor left as it
+// was shown; in a changed one Escape takes back that cell only).
 //
 //     auto *grid = new ui::DataGrid(this);
 //     grid->setColumns({{"NAME", "Name", 30},
@@ -171,6 +172,7 @@ public:
     bool deleteRow();
 
 protected:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

@@ -32,21 +32,20 @@ void answerName(const QString &name, bool ok = true)
               });
 }
 
-// Types into the focused widget key by key, as a keyboard does, also letters that Latin-1 lacks.
+// Keys reach the administration window as a keyboard's do: its focus widget gets them, or an open list.
+void pressKey(Qt::Key key, const QString &text = {})
+{
+    QTest::sendKeyEvent(QTest::Click, frmAdmin->windowHandle(), key, text, {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Types key by key, also letters that Latin-1 lacks.
 void typeKeys(const QString &text)
 {
     for (const QChar c : text) {
-        const Qt::Key key =
-            c.isLetterOrNumber() && c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(c), {});
+        const bool plain = c.isLetterOrNumber() && c.unicode() < 0x80;
+        pressKey(plain ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c));
     }
-}
-
-void pressKey(Qt::Key key)
-{
-    QTest::keyClick(QApplication::focusWidget(), key);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QStringList captions(const ui::SideBar *bar)
@@ -155,8 +154,9 @@ private slots:
         QCOMPARE(a.f.dm.IBQryArcher.sql(), QStringList{"Select * from ARCHER"});
     }
 
-    // The server ends the connection while the window is open: the next click on a country tells it once,
-    // the clicks after it show each country's archers, and what is done then is stored by OK.
+    // The server ends the connection while the window is open: the next click on a country tells it once and
+    // leaves the selected country and its archers shown, the clicks after it show each country's archers, and
+    // what is done then is stored by OK.
     void countryClicksAfterALostConnection()
     {
         Admin a;
@@ -169,6 +169,12 @@ private slots:
                                          "action connects again.\r")
                                      .arg(a.f.contest.Server);
             QVERIFY2(boxes.texts()[0].startsWith(lost), qPrintable(boxes.texts()[0]));
+            QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
+            QCOMPARE(w.xpbarCountries->item(0)->imageIndex(), 0);
+            QCOMPARE(w.xpbarCountries->item(1)->imageIndex(), -1);
+            QCOMPARE(w.wwdbgArcher->model()->rowCount(), 2);
+            QCOMPARE(Admin::cell(w, 0, "NAME").data().toString(), QString("Anna"));
+            QCOMPARE(a.f.dm.IBQryCountry.fieldByName("COUNTRYNUMBER").asInteger(), 1); // new archers' country
             Admin::select(w, "Denmark");
             QCOMPARE(w.wwdbgArcher->model()->rowCount(), 2);
             Admin::select(w, "Sweden");
@@ -308,22 +314,26 @@ private slots:
     void failedOkKeepsTheWindowAndStoresOnRetry_data()
     {
         QTest::addColumn<QString>("obstacle");
-        QTest::addColumn<bool>("retry");
+        // OK again, the close box, or Escape (which drops the row) and then OK.
+        QTest::addColumn<QString>("then");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text Latin-1 lacks") << "text" << true << "U+20AC";
-        QTest::newRow("row held by another program") << "held" << true << "another user or program";
+        QTest::newRow("text Latin-1 lacks") << "text" << "OK" << "U+20AC";
+        QTest::newRow("text Latin-1 lacks, row dropped by Escape") << "text" << "Escape" << "U+20AC";
+        QTest::newRow("row held by another program") << "held" << "OK" << "another user or program";
         // The window's transaction began before the other program's commit: OK again begins it anew.
         QTest::newRow("row held, then committed by the other program")
-            << "held commit" << true << "another user or program";
-        QTest::newRow("connection lost, row in edit") << "lost row" << true << "connection";
-        QTest::newRow("connection lost at the commit") << "lost commit" << true << "connection";
-        QTest::newRow("connection lost, then the close box") << "lost commit" << false << "connection";
+            << "held commit" << "OK" << "another user or program";
+        QTest::newRow("connection lost, row in edit") << "lost row" << "OK" << "connection";
+        QTest::newRow("connection lost at the commit") << "lost commit" << "OK" << "connection";
+        QTest::newRow("connection lost, then the close box") << "lost commit" << "close" << "connection";
     }
     void failedOkKeepsTheWindowAndStoresOnRetry()
     {
         QFETCH(QString, obstacle);
-        QFETCH(bool, retry);
+        QFETCH(QString, then);
         QFETCH(QString, expected);
+        const bool retry = then != "close";
+        const bool dropped = then == "Escape";
         Admin a;
         a.f.dm.IBTransCompetition.setLockTimeout(1);
         MessageCapture boxes;
@@ -347,6 +357,9 @@ private slots:
             const QString text = boxes.texts().first();
             QVERIFY2(text.contains(expected) && text.contains("not stored"), qPrintable(text));
             QVERIFY2(text.contains(obstacle == "lost commit" ? "this window" : "\"Anna\""), qPrintable(text));
+            // What the user can do here: Escape in the grid for a row, the close box for everything.
+            QVERIFY2(text.contains("close box"), qPrintable(text));
+            QCOMPARE(text.contains("press Escape in the grid to drop the row"), obstacle != "lost commit");
             // The loss is said once, with the server.
             if (obstacle.startsWith("lost")) QCOMPARE(text.count("was lost"), 1);
             QCOMPARE(a.count("select count(*) from COUNTRY"), 2); // nothing stored
@@ -363,7 +376,12 @@ private slots:
                 w.close();
                 return;
             }
-            if (obstacle == "text") grid->model()->setData(Admin::cell(w, 0, "USERDEF2"), "EUR 20");
+            if (dropped) {
+                pressKey(Qt::Key_Escape); // the focus is back in the grid
+                QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
+            } else if (obstacle == "text") {
+                grid->model()->setData(Admin::cell(w, 0, "USERDEF2"), "EUR 20");
+            }
             if (obstacle == "held commit") held->commit();
             held.reset();
             QTest::mouseClick(w.dxbOK, Qt::LeftButton);
@@ -374,7 +392,7 @@ private slots:
             a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
             retry ? QString("Denmark|Norway|Sweden") : QString("Denmark|Sweden"));
         QCOMPARE(a.f.side.value("select coalesce(USERDEF2, '-') from ARCHER where ARCHERID = 10").toString(),
-                 !retry               ? QString("-")
+                 !retry || dropped    ? QString("-")
                  : obstacle == "text" ? QString("EUR 20")
                                       : QString("20"));
         // The other program's committed change of another column stays.
@@ -422,6 +440,7 @@ private slots:
         QTest::newRow("corrected") << "correct";
         QTest::newRow("Escape") << "escape";
         QTest::newRow("other country") << "country";
+        QTest::newRow("Add Country") << "add";
         QTest::newRow("close box") << "close";
     }
     void refusedArcherRowStaysInEditUntilCorrectedOrLeft()
@@ -468,12 +487,31 @@ private slots:
                 QCOMPARE(grid->model()->rowCount(), 1);
                 QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
                 QTest::mouseClick(w.dxbOK, Qt::LeftButton);
-            } else if (leave == "country") {
-                Admin::select(w, "Denmark"); // tried once more, then dropped, saying so
+            } else if (leave == "country" || leave == "add") {
+                // Tried once more and kept as OK keeps it, on this country; Escape in the grid drops it.
+                if (leave == "country") {
+                    Admin::select(w, "Denmark");
+                } else {
+                    answerName("Norway"); // the name dialog comes once the row is gone
+                    w.acAddCountry->trigger();
+                }
                 QCOMPARE(boxes.messages.size(), 2);
+                const QString text = boxes.texts().last();
+                QVERIFY2(text.startsWith(QString::fromUtf8("The archer \"Łukasz Nowak\" was not stored: ")) &&
+                             text.contains("Escape in the grid") && text.contains("close box"),
+                         qPrintable(text));
+                QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Insert);
+                QCOMPARE(captions(w.xpbarCountries), QStringList({"Denmark", "Sweden"}));
+                QCOMPARE(w.currentCountryItem()->caption(), QString("Sweden"));
+                QCOMPARE(Admin::cell(w, 1, "NAME").data().toString(), QString::fromUtf8("Łukasz Nowak"));
+                pressKey(Qt::Key_Escape);
                 QCOMPARE(a.f.dm.IBQryArcher.state(), db::DataSetState::Browse);
-                QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
-                QCOMPARE(grid->model()->rowCount(), 2);
+                if (leave == "country")
+                    Admin::select(w, "Denmark");
+                else
+                    w.acAddCountry->trigger();
+                QCOMPARE(w.currentCountryItem()->caption(), leave == "country" ? QString("Denmark") : "Norway");
+                QCOMPARE(grid->model()->rowCount(), leave == "country" ? 2 : 0);
                 QTest::mouseClick(w.dxbOK, Qt::LeftButton);
             } else {
                 w.close();

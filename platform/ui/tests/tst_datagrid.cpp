@@ -25,11 +25,12 @@ struct ArcherGrid
         database.setUserName(TallyxSettings::databaseUser());
         database.setPassword(TallyxSettings::databasePassword());
         database.setDefaultTransaction(&transaction);
-        update.insertSql = QStringList{"insert into ARCHER (ARCHERID, NAME, SEX, ENABLETEAM, BOWTYPE)",
-                                       "values (:ARCHERID, :NAME, :SEX, :ENABLETEAM, :BOWTYPE)"};
+        update.insertSql =
+            QStringList{"insert into ARCHER (ARCHERID, NAME, SEX, ENABLETEAM, BOWTYPE, USERDEF1)",
+                        "values (:ARCHERID, :NAME, :SEX, :ENABLETEAM, :BOWTYPE, :USERDEF1)"};
         update.modifySql =
             QStringList{"update ARCHER set NAME = :NAME, SEX = :SEX, ENABLETEAM = :ENABLETEAM,",
-                        "BOWTYPE = :BOWTYPE where ARCHERID = :OLD_ARCHERID"};
+                        "BOWTYPE = :BOWTYPE, USERDEF1 = :USERDEF1 where ARCHERID = :OLD_ARCHERID"};
         update.deleteSql = QStringList{"delete from ARCHER where ARCHERID = :OLD_ARCHERID"};
         query.setDatabase(&database);
         query.setUpdateObject(&update);
@@ -82,6 +83,25 @@ struct ArcherGrid
     db::Query query;
     ui::DataGrid grid;
 };
+
+// Keys as a keyboard sends them to a window, one straight after the other: the application delivers each to
+// the focus widget or the open popup, and runs nothing else in between. "\t" is Tab, "\b" Backspace, "\r"
+// Enter.
+void typeAhead(QWindow *window, const QString &keys)
+{
+    for (const QChar c : keys) {
+        const Qt::Key key = c == '\t'   ? Qt::Key_Tab
+                            : c == '\b' ? Qt::Key_Backspace
+                            : c == '\r' ? Qt::Key_Return
+                            : c == ' '  ? Qt::Key_Space
+                                        : Qt::Key(c.toUpper().unicode());
+        const QString text = c == '\b' ? QString() : QString(c);
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, {}, text);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, {}, text);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace
 
@@ -174,6 +194,68 @@ private slots:
         QVERIFY(g.grid.postPending());
         QCOMPARE(g.query.rowValue(0, g.query.fieldIndex("ENABLETEAM")).toString(), QString("F"));
         QCOMPARE(g.cell(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+
+    // Typed ahead into pickers and the cells after them: each key lands where it was meant to, also while a
+    // picker's list is dropped; the pick is the first item that starts with the letters typed in that cell.
+    void typingAheadThroughPickersLosesNoKey_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("shown"); // NAME, SEX, BOWTYPE, USERDEF1
+        QTest::newRow("typed into a picker's cell")
+            << 1 << "f\tcompa\tClub A\r" << QStringList{"Archer 0", "Female", "Compact", "Club A"};
+        QTest::newRow("tabbed into the pickers")
+            << 0 << "Eva\tm\tba\tClub B\r" << QStringList{"Eva", "Male", "Barebow", "Club B"};
+        QTest::newRow("a letter no item has is passed over")
+            << 2 << "cxompa\tClub C\r" << QStringList{"Archer 0", "", "Compact", "Club C"};
+        QTest::newRow("Backspace takes a letter back")
+            << 2 << "compa\b\tClub D\r" << QStringList{"Archer 0", "", "Compound", "Club D"};
+    }
+    void typingAheadThroughPickersLosesNoKey()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, shown);
+        ArcherGrid g(1);
+        g.grid.setColumns(
+            {{"NAME", "Name", 30},
+             {"SEX", "", 10, ui::EditorKind::Combo, ui::mappedItems({"Male\tM", "Female\tF"}), 2},
+             {"BOWTYPE", "", 10, ui::EditorKind::Combo,
+              ui::mappedItems({"Recurve\t1", "Compound\t2", "Compact\t3", "Barebow\t4"})},
+             {"USERDEF1", "", 30}});
+        g.grid.setCurrentIndex(g.cell(0, column));
+        if (column == 0) g.grid.edit(g.cell(0, 0)); // the name's editor open, its text selected
+        typeAhead(g.grid.windowHandle(), keys);
+        QStringList values;
+        for (int c = 0; c < 4; ++c)
+            values << g.shown(0, c);
+        QCOMPARE(values, shown);
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(g.grid.currentIndex(), g.cell(0, 3));
+        QVERIFY(!g.grid.viewport()->findChild<QWidget *>()); // every editor closed
+    }
+
+    // Escape in a cell editor left as it was shown drops the row's changes, as Escape outside an editor does;
+    // in an editor the user changed, it takes back that cell only.
+    void escapeInACellEditor_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("editor as shown") << false;
+        QTest::newRow("editor changed") << true;
+    }
+    void escapeInACellEditor()
+    {
+        QFETCH(bool, changed);
+        ArcherGrid g(1);
+        g.grid.model()->setData(g.cell(0, 0), "Anna");
+        auto *name = g.openEditor<QLineEdit>(0, 0);
+        QVERIFY(name);
+        if (changed) QTest::keyClicks(name, "x");
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), &g.grid); // no editor open
+        QCOMPARE(g.query.state(), changed ? db::DataSetState::Edit : db::DataSetState::Browse);
+        QCOMPARE(g.shown(0, 0), changed ? QString("Anna") : QString("Archer 0"));
     }
 
     void textEditorHoldsWhatTheColumnHolds()
