@@ -1,6 +1,30 @@
 #pragma once
 // The data module: both database connections, their transactions and datasets, the open competition's header
 // and the archer list. One instance, dmTallyx, lives for the whole run; the point-entry modules work on it too.
+//
+// After a lost connection (the server or the network gone; the dataset layer's DataSet.h and Transaction.h
+// say how):
+// - Every window: the first action that meets the loss shows one message, "The connection to the database
+//   server "<server>" was lost. The next action connects again.", then the server's text. Its datasets stay
+//   open with the rows shown (a row being typed stays as typed) and are read again on a new connection, where
+//   they stood, by the next action. Nothing else is said about the loss.
+// - Journaling windows, whose transaction keeps what it changed until it ends: the administration
+//   (IBTransCompetition), the class setup (IBTransBaseClasses and IBTransCompetition) and the table browser
+//   (its own). The next start of the transaction makes their posted changes again, in order: new rows,
+//   deleted rows, statements (a country's delete), and changed rows with only the columns the window changed,
+//   so that what other users stored meanwhile stays. When the commit itself was lost, the first new row of the
+//   journal tells whether it had landed; if so nothing is made again. A change the server refuses for good is
+//   left out and named once; a row another user holds is tried again at the next start. OK (or the browser's
+//   close) commits; when it cannot, the window stays open with its changes and says why.
+// - The point-entry window (IBTransPoints, not journaling): a store that meets the loss says the arrows were
+//   not stored and keeps the values shown; the next move or close stores them. As Tallyx closes, such a store
+//   is tried once more at once; if it still fails, one question whether to close anyway.
+// - The range layout stores its lanes in one transaction at OK: on a failure nothing is stored, the dialog
+//   stays as the user left it and names the archer and the cause.
+// - Exit drops lost connections without a word; disconnecting commits what runs, but rolls back a transaction
+//   in which a statement failed. At the end of the process (exit(), the display gone) the point-entry window
+//   stores once from the main event loop, and the dataset layer releases every cursor before the database
+//   client shuts down (ProcessEnd.h).
 
 #include "Database.h"
 #include "Query.h"

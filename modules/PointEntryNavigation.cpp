@@ -343,6 +343,15 @@ void TPointEntryForm::FormClose()
     StoreStep(QStringLiteral("Close the window again to store the values shown."));
 }
 
+bool TPointEntryForm::StoreAsTallyxEnds()
+{
+    const bool closing = m_closingTallyx;
+    m_closingTallyx = true;
+    const bool stored = ui::runGuarded([this] { FormClose(); });
+    m_closingTallyx = closing;
+    return stored;
+}
+
 void TPointEntryForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

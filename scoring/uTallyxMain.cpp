@@ -41,6 +41,13 @@ TfrmMainTallyx *frmMainTallyx = nullptr;
 
 namespace {
 
+// As the run ends no box is shown: its text goes to the error output.
+ui::Answer toErrorOutput(const ui::Message &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
+    return ui::Answer::No;
+}
+
 // The client area of a window whose outer size is 422 x 359 on the desktop it was laid out for.
 constexpr QSize ClientSize{414, 325};
 
@@ -327,23 +334,32 @@ bool TfrmMainTallyx::CloseAsTallyxEnds(QWidget *window)
     return closed;
 }
 
-void TfrmMainTallyx::EndOnSignal() { EndRun(true); }
-
-void TfrmMainTallyx::EndOnExit() { EndRun(false); }
-
-void TfrmMainTallyx::EndRun(bool paint)
+void TfrmMainTallyx::EndOnSignal()
 {
-    ui::setMessageHandler([](const ui::Message &message) {
-        std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
-        return ui::Answer::No;
-    });
+    ui::setMessageHandler(toErrorOutput);
     for (QWidget *window : OtherWindows()) {
         if (CloseAsTallyxEnds(window)) continue;
         const QString failure = window->property("storeFailure").toString();
         if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
     }
     // What a dialog or a box left uncommitted is rolled back by the server when the run ends.
-    if (!QApplication::activeModalWidget()) ui::runGuarded([this, paint] { paint ? FormClose() : Disconnect(); });
+    if (!QApplication::activeModalWidget()) ui::runGuarded([this] { FormClose(); });
+}
+
+void TfrmMainTallyx::EndOnExit()
+{
+    // No window is closed, hidden or painted: the display may be gone, and the window system's statics with it.
+    ui::setMessageHandler(toErrorOutput);
+    for (QWidget *window : OtherWindows()) {
+        bool stored = true;
+        if (window->metaObject()->indexOfMethod("StoreAsTallyxEnds()") < 0 ||
+            !QMetaObject::invokeMethod(window, "StoreAsTallyxEnds", Qt::DirectConnection, Q_RETURN_ARG(bool, stored)) ||
+            stored)
+            continue;
+        const QString failure = window->property("storeFailure").toString();
+        if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
+    }
+    ui::runGuarded([this] { Disconnect(); });
 }
 
 void TfrmMainTallyx::closeEvent(QCloseEvent *event)
@@ -372,11 +388,7 @@ void TfrmMainTallyx::closeEvent(QCloseEvent *event)
         givenUp = true;
     }
     // After the user has given up what a window held, nothing more is asked or shown.
-    const ui::MessageHandler shown = givenUp ? ui::setMessageHandler([](const ui::Message &message) {
-        std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
-        return ui::Answer::No;
-    })
-                                             : ui::MessageHandler();
+    const ui::MessageHandler shown = givenUp ? ui::setMessageHandler(toErrorOutput) : ui::MessageHandler();
     ui::runGuarded([this] { FormClose(); });
     if (givenUp) ui::setMessageHandler(shown);
     event->accept();

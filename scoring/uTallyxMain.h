@@ -81,8 +81,8 @@ public:
     // holds work its user has not confirmed. Boxes are not shown meanwhile: their texts go to the error
     // output.
     void EndOnSignal();
-    // The same as the process ends by exit() from the main event loop (the display gone): nothing is painted
-    // and no events are processed any more.
+    // The same as the process ends by exit() from the main event loop (the display gone): the point-entry
+    // window stores without being closed, nothing is painted and no events are processed any more.
     void EndOnExit();
     // The visible windows but this one and the modal ones: those that close before Tallyx does.
     QList<QWidget *> OtherWindows() const;
@@ -105,7 +105,6 @@ private:
     QString bindModule(const QString &path);
     // Disconnects both databases.
     void Disconnect();
-    void EndRun(bool paint);
 };
 
 // The main window of the run.

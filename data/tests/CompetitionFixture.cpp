@@ -61,11 +61,11 @@ QVariantList SideConnection::row(const QString &sql)
     return values;
 }
 
-CompetitionFixture::CompetitionFixture(const QStringList &seed)
+CompetitionFixture::CompetitionFixture(const QStringList &seed, const QString &server)
 {
     for (const QString &sql : seed)
         side.run(sql);
-    contest.Server = LocalComputerName();
+    contest.Server = server.isEmpty() ? LocalComputerName() : server;
     contest.CompetitionFile = competitionFile.path();
     contest.BaseFile = baseFile.path();
     dm.SetContest(&contest);

@@ -41,8 +41,9 @@ private:
 class CompetitionFixture
 {
 public:
-    // Seeds the competition database with the statements, then opens it through the data module.
-    explicit CompetitionFixture(const QStringList &seed = {});
+    // Seeds the competition database with the statements, then opens it through the data module, by this
+    // computer's name or by the `server` given ("localhost/41234", a relay).
+    explicit CompetitionFixture(const QStringList &seed = {}, const QString &server = {});
     ~CompetitionFixture();
 
     TestDatabase competitionFile;

@@ -3,7 +3,9 @@
 
 #include "ConnectionCut.h"
 #include "MessageCapture.h"
+#include "ModalButton.h"
 #include "PointEntryFixture.h"
+#include "TcpRelay.h"
 #include "TerminationSignal.h"
 #include "uFieldrunCompetition.h"
 #include "uStandardGUIClasses.h"
@@ -24,11 +26,12 @@ namespace {
 // The main window and the point-entry window on one competition, both on screen.
 struct Tallyx
 {
-    CompetitionFixture f{sampleCompetition()};
+    CompetitionFixture f;
     TfrmMainTallyx main;
     TfrmFieldrunCompetition form{&f.dm};
 
-    Tallyx()
+    // Through `server` ("localhost/41234", a relay) when given.
+    explicit Tallyx(const QString &server = {}) : f(sampleCompetition(), server)
     {
         main.show();
         form.show();
@@ -132,6 +135,43 @@ private slots:
         }
         other.reset();
         QCOMPARE(storedCount(t.f.side, 12), 0);
+    }
+
+    // The network to the server goes and comes back while arrows are typed: the move during the outage says
+    // so once, the move after it stores them, and Exit then ends Tallyx without a word, though the template's
+    // connection was lost too and never used again. With nothing typed, Exit asks the server nothing.
+    void exitAfterAnOutageSaysNothing_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("arrows typed and stored") << true;
+        QTest::newRow("nothing typed") << false;
+    }
+    void exitAfterAnOutageSaysNothing()
+    {
+        QFETCH(bool, typed);
+        TcpRelay relay;
+        Tallyx t(QStringLiteral("localhost/%1").arg(relay.port()));
+        QCOMPARE(t.form.lblNameVal->text(), QString("Carl"));
+        MessageCapture messages;
+        if (typed) typeInto(pointEdit(t.form, 1, 1), "6\r6\r6");
+        relay.stop();
+        relay.start();
+        if (typed) {
+            relay.stop();
+            t.form.dxBtnNext->click();
+            QCOMPARE(messages.texts().size(), 1);
+            QVERIFY2(messages.texts().value(0).contains("were not stored"), qPrintable(messages.texts().value(0)));
+            relay.start();
+            t.form.dxBtnNext->click();
+            QCOMPARE(messages.texts().size(), 1);
+            QCOMPARE(storedArrows(t.f.side, 12), (QStringList{"1/1=6", "1/2=6", "1/3=6"}));
+        }
+        QSignalSpy closed(&t.main, &TfrmMainTallyx::closed);
+        QVERIFY(t.main.close());
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(messages.texts().size(), typed ? 1 : 0);
+        QVERIFY(!t.f.dm.IBDBCompetition.connected());
+        QVERIFY(!t.f.dm.IBDBBaseClasses.connected());
     }
 
     // Closing the point-entry window alone keeps its own message: one box, and the window stays.

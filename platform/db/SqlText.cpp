@@ -117,7 +117,14 @@ QString keepAssignments(const QString &sql, const QStringList &keep)
     }
     if (setEnd < 0) return sql;
     const int listEnd = whereAt < 0 ? n : whereAt;
-    static const QRegularExpression lone(QStringLiteral("^:([A-Za-z0-9_$]+)$"));
+    // The name of a value that is a lone parameter, empty for any other value.
+    auto parameterOf = [&isWordChar](const QString &value) {
+        if (value.size() < 2 || value[0] != QLatin1Char(':')) return QString();
+        for (qsizetype i = 1; i < value.size(); ++i) {
+            if (!isWordChar(value[i])) return QString();
+        }
+        return value.mid(1);
+    };
     QStringList kept;
     int from = setEnd;
     commas << listEnd;
@@ -125,9 +132,8 @@ QString keepAssignments(const QString &sql, const QStringList &keep)
         const QString assignment = sql.mid(from, to - from).trimmed();
         from = to + 1;
         const qsizetype equals = assignment.indexOf(QLatin1Char('='));
-        const QRegularExpressionMatch value =
-            lone.match(equals < 0 ? QString() : assignment.mid(equals + 1).trimmed());
-        if (!value.hasMatch() || keep.contains(value.captured(1), Qt::CaseInsensitive)) kept << assignment;
+        const QString parameter = parameterOf(equals < 0 ? QString() : assignment.mid(equals + 1).trimmed());
+        if (parameter.isEmpty() || keep.contains(parameter, Qt::CaseInsensitive)) kept << assignment;
     }
     if (kept.isEmpty()) return {};
     QString result = sql.left(setEnd) + QLatin1Char('\n') + kept.join(QStringLiteral(",\n"));

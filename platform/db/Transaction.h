@@ -6,7 +6,10 @@
 //
 // A journaling transaction also keeps what it changed until it ends, so that a lost connection or a failed
 // commit loses none of it: the next start makes those changes again first, and commit() of the transaction
-// that is no longer running starts it so. Rolling back, or switching the journal off, forgets them. A
+// that is no longer running starts it so. Nothing is made again when the lost commit had landed after all
+// (its first new row is there); a changed row writes only the columns changed; a change the server refuses
+// for good is left out, and the start that left it out raises an error naming it, with the transaction
+// running. Rolling back, or switching the journal off, forgets them. A
 // journaling snapshot whose change met another transaction's change of the same row is begun anew in the
 // same way before it tries again (restartIfConflicted()).
 

@@ -35,10 +35,11 @@ Answer showOnScreen(const Message &message)
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+// Never destroyed: boxes are still told while the process ends.
 MessageHandler &handler()
 {
-    static MessageHandler current;
-    return current;
+    static auto *current = new MessageHandler;
+    return *current;
 }
 
 Answer show(Message message)
@@ -49,8 +50,8 @@ Answer show(Message message)
 
 QString &title()
 {
-    static QString current;
-    return current;
+    static auto *current = new QString;
+    return *current;
 }
 
 QString titleOf(MessageKind kind)

@@ -114,15 +114,18 @@ private slots:
                  QStringLiteral("Tallyx"));
     }
 
-    // The program starts and waits for its user (a failed start-up would end it at once).
+    // The program starts and waits for its user (a failed start-up would end it at once); the desktop's end
+    // then ends it normally.
     void programStarts()
     {
         QProcess tallyx;
         tallyx.start(QStringLiteral(TALLYX_PATH), {});
         QVERIFY(tallyx.waitForStarted());
         QVERIFY2(!tallyx.waitForFinished(1500), tallyx.readAllStandardError().constData());
-        tallyx.kill();
-        tallyx.waitForFinished();
+        tallyx.terminate();
+        QVERIFY(tallyx.waitForFinished(10000));
+        QCOMPARE(tallyx.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tallyx.exitCode(), 0);
     }
 };
 

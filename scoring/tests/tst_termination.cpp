@@ -50,9 +50,9 @@ bool answers(db::Database &database)
 // using the connection it made after taking the signal over, as Tallyx makes its connections ("connected").
 int runChild(const QString &mode)
 {
-    // As started from a terminal, whatever started the tests.
+    // As started from a terminal, whatever started the tests; or under nohup, which ignores SIGHUP.
     std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
+    std::signal(SIGHUP, mode == QLatin1String("nohup") ? SIG_IGN : SIG_DFL);
     db::Database database;
     const TerminationSignal termination(
         [mode, &database] {
@@ -135,6 +135,24 @@ private slots:
         QVERIFY2(took >= 0 && took < 4000, qPrintable(QString::number(took)));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == exitCode, child.readAllStandardError().constData());
+    }
+
+    // A SIGHUP the program inherited as ignored (started under nohup) stays ignored: closing the terminal does
+    // not end the run; SIGTERM still does.
+    void inheritedIgnoredHangUpStaysIgnored()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(ChildMode), QStringLiteral("nohup"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(10000));
+        ::kill(pid_t(child.processId()), SIGHUP);
+        QVERIFY2(!child.waitForFinished(1000), child.readAllStandardError().constData());
+        QVERIFY(terminate(child) >= 0);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
     }
 };
 

@@ -527,6 +527,18 @@ private slots:
         QVERIFY(!c.query.locate("NAME", "Half"));
         QVERIFY(!c.query.locate("NAME", "Forgotten"));
         QCOMPARE(c.query.recordCount(), 5);
+        // Ended on the server, not left running there with the rows it holds: the same keys go in at once.
+        Transaction again(&c.database);
+        again.setLockTimeout(0);
+        for (const char *sql : {"insert into COUNTRY (COUNTRYNUMBER, NAME) values (90, 'Again')",
+                                "insert into COUNTRY (COUNTRYNUMBER, NAME) values (91, 'Again')"}) {
+            SqlStatement insert;
+            insert.setDatabase(&c.database);
+            insert.setTransaction(&again);
+            insert.setSql({sql});
+            insert.execQuery();
+        }
+        again.commit();
     }
 
     // Lost-network detection: every socket of a new connection probes an idle peer and gives up on data that
