@@ -365,6 +365,34 @@ private slots:
         QCOMPARE(g.query.fieldByName("NAME").asString(), QString("Edited"));
     }
 
+    // A new row and a deletion fetch the rest first: the grid then counts every row, and the rows stand
+    // where they should.
+    void newAndDeletedRowsWhileRowsRemain()
+    {
+        ArcherGrid g;
+        g.fill(1000);
+        QVERIFY(g.grid.model()->rowCount() < 1000);
+        g.grid.setCurrentIndex(g.cell(5, 0));
+        QTest::keyClick(&g.grid, Qt::Key_Insert);
+        QCOMPARE(g.grid.model()->rowCount(), 1001);
+        QCOMPARE(g.grid.currentIndex().row(), 5);
+        QCOMPARE(g.grid.model()->headerData(5, Qt::Vertical).toString(), QString("*"));
+        QCOMPARE(g.shown(6, 0), QString("Archer 6"));
+        QTest::keyClick(&g.grid, Qt::Key_Escape);
+        QCOMPARE(g.grid.model()->rowCount(), 1000);
+
+        g.transaction.commit();
+        g.query.open();
+        QVERIFY(g.grid.model()->rowCount() < 1000);
+        MessageCapture boxes;
+        boxes.answer(ui::Answer::Yes);
+        g.grid.setCurrentIndex(g.cell(5, 0));
+        QTest::keyClick(&g.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(g.grid.model()->rowCount(), 999);
+        QCOMPARE(g.shown(5, 0), QString("Archer 7"));
+        QCOMPARE(g.shown(998, 0), QString("Archer 1000"));
+    }
+
     // Cut while rows remain: painting, reading and scrolling what was fetched reach no server and raise
     // nothing; scrolling to the end says the connection was lost, once and after the event, and Ctrl+End then
     // reads every row again on a new connection.
