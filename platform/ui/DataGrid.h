@@ -107,8 +107,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Qt's view asks for more rows as it reaches the last one. canFetchMore() never reaches the server; an
-    // error fetchMore() meets is shown once, after the event that asked, and no more rows are asked for until
-    // the dataset is opened again or an action fetches.
+    // error fetchMore() meets is shown after the event that asked, never inside it.
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     // For an action that needs every row (Ctrl+End): a lost dataset is read again first; errors are raised.
@@ -143,7 +142,6 @@ private:
     bool m_keepRefused = false;
     int m_rows = 0;     // as the view was last told
     int m_pending = -1; // the pending row as the view was last told
-    bool m_fetchFailed = false;
 };
 
 class TALLYXUI_EXPORT DataGrid : public QTableView

@@ -111,20 +111,19 @@ void DataSetModel::reset()
 
 void DataSetModel::reload()
 {
-    m_fetchFailed = false;
     readAhead();
     reset();
 }
 
 // Reads the next rows for the view. Qt asks at times of its own and the dataset's signals come inside other
-// actions: an error is shown once the event that asked is done, and no more rows are asked for after it.
+// actions: an error is shown once the event that asked is done. The select then has no rows left to give (a
+// lost connection drops it, an error ends it), so it is not asked again.
 void DataSetModel::readAhead()
 {
-    if (m_fetchFailed || !m_dataSet || !m_dataSet->active() || !m_dataSet->canFetchMore()) return;
+    if (!m_dataSet || !m_dataSet->active() || !m_dataSet->canFetchMore()) return;
     try {
         m_dataSet->fetchMore(FetchBatch);
     } catch (...) {
-        m_fetchFailed = true;
         const QString text = currentErrorText();
         if (!text.isEmpty()) QMetaObject::invokeMethod(this, [text] { showError(text); }, Qt::QueuedConnection);
     }
@@ -143,7 +142,7 @@ void DataSetModel::catchUp(int change)
 bool DataSetModel::canFetchMore(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_dataSet || !m_dataSet->active() || ignoring()) return false;
-    return m_dataSet->fetchedViewRowCount() > m_rows || (!m_fetchFailed && m_dataSet->canFetchMore());
+    return m_dataSet->fetchedViewRowCount() > m_rows || m_dataSet->canFetchMore();
 }
 
 void DataSetModel::fetchMore(const QModelIndex &parent)
@@ -156,12 +155,7 @@ void DataSetModel::fetchMore(const QModelIndex &parent)
 void DataSetModel::fetchAllRows()
 {
     if (!m_dataSet || !m_dataSet->active()) return;
-    try {
-        m_dataSet->recordCount();
-    } catch (...) {
-        m_fetchFailed = true; // the action shows it; the view asks no more, as after its own
-        throw;
-    }
+    m_dataSet->recordCount();
     catchUp();
 }
 

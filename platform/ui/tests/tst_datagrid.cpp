@@ -69,7 +69,6 @@ struct ArcherGrid
         insert.execQuery();
         transaction.commit();
         query.open();
-        QCoreApplication::processEvents(); // the view asks for what it shows
     }
     // Scrolls to the end until no more rows come; the scroll bar's maximum each time. Boxes that open inside
     // a scroll, not after it, are counted.
@@ -431,7 +430,7 @@ private slots:
         QCOMPARE(g.query.fieldByName("NAME").asString(), QString("Archer 20000"));
     }
 
-    // A row the server cannot give: the rows before it are shown, the error once, and nothing is asked again.
+    // A row the server cannot give: the rows before it are shown, the error once, after the call.
     void failedFetchShownOnce()
     {
         ArcherGrid g;
