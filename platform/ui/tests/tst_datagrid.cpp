@@ -444,9 +444,8 @@ private slots:
         grid.setDataSet(&failing);
         grid.show();
         MessageCapture boxes;
-        grid.model()->fetchMore({});
-        grid.model()->fetchMore({});
-        grid.model()->fetchMore({});
+        for (int call = 0; call < 10 && grid.model()->canFetchMore({}); ++call)
+            grid.model()->fetchMore({});
         QVERIFY(boxes.messages.isEmpty());
         QCoreApplication::processEvents();
         QCOMPARE(boxes.messages.size(), 1);
