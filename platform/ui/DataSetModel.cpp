@@ -116,8 +116,8 @@ void DataSetModel::reload()
 }
 
 // Reads the next rows for the view. Qt asks at times of its own and the dataset's signals come inside other
-// actions: an error is shown once the event that asked is done. The select then has no rows left to give (a
-// lost connection drops it, an error ends it), so it is not asked again.
+// actions: an error is shown once the event that asked is done. The select gives nothing more after it (a
+// lost connection drops it, the server ends it after an error), so it is shown once.
 void DataSetModel::readAhead()
 {
     if (!m_dataSet || !m_dataSet->active() || !m_dataSet->canFetchMore()) return;
@@ -125,7 +125,8 @@ void DataSetModel::readAhead()
         m_dataSet->fetchMore(FetchBatch);
     } catch (...) {
         const QString text = currentErrorText();
-        if (!text.isEmpty()) QMetaObject::invokeMethod(this, [text] { showError(text); }, Qt::QueuedConnection);
+        if (!text.isEmpty())
+            QMetaObject::invokeMethod(this, [text] { showError(text); }, Qt::QueuedConnection);
     }
 }
 
