@@ -8,6 +8,7 @@
 #include "Transaction.h"
 
 #include <atomic>
+#include <limits>
 
 namespace db {
 
@@ -721,6 +722,25 @@ int DataSet::dataRowOf(int viewRow) const
         return -1;
     const int row = pending >= 0 && viewRow > pending ? viewRow - 1 : viewRow;
     return ensureRows(row + 1) ? row : -1;
+}
+
+int DataSet::fetchedViewRowCount() const
+{
+    return int(m_rows.size()) + (pendingRow() >= 0 ? 1 : 0);
+}
+
+bool DataSet::canFetchMore() const
+{
+    return m_cursor && !m_cursor->finished();
+}
+
+int DataSet::fetchMore(int count)
+{
+    const int before = int(m_rows.size());
+    if (count > 0)
+        ensureRows(count > std::numeric_limits<int>::max() - before ? std::numeric_limits<int>::max()
+                                                                    : before + count);
+    return int(m_rows.size()) - before;
 }
 
 QVariant DataSet::viewValue(int viewRow, int column) const

@@ -139,6 +139,15 @@ public:
     // The dataset row shown at a view row; -1 for the pending row or a row outside.
     int dataRowOf(int viewRow) const;
 
+    // For views that show rows as they arrive. The view rows fetched so far, the pending row among them, and
+    // whether the open select has rows left; neither reaches the server nor reads a lost dataset again, nor
+    // do the view reads above for the rows counted here.
+    int fetchedViewRowCount() const;
+    bool canFetchMore() const;
+    // Fetches up to `count` more rows that pass the filter from the open select; the number fetched. After a
+    // lost connection it fetches nothing: the dataset's next action reads it again.
+    int fetchMore(int count);
+
     // While disabled (counted), views ignore the dataset's signals; enabling it the last time tells them to
     // read it again (controlsEnabled).
     void disableControls() { ++m_controlsDisabled; }

@@ -319,6 +319,10 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
+    case Qt::Key_End:
+        // To the last row of all.
+        if (ctrl && !runGuarded([this] { m_model->fetchAllRows(); })) return;
+        break;
     case Qt::Key_Insert:
         insertRow();
         return;

@@ -5,7 +5,8 @@
 // loses the focus. A post the database refuses shows the error and cancels the row, so nothing is retried
 // behind the user's back; a grid that keeps refused rows leaves the row in edit instead, with what was typed,
 // until it is corrected (and posted by the next move) or dropped (Escape, also in a cell editor left as it
-// was shown; in a changed one Escape takes back that cell only).
+// was shown; in a changed one Escape takes back that cell only). Rows are fetched as the grid is scrolled to
+// its end; Ctrl+End fetches the rest and goes to the last row.
 //
 //     auto *grid = new ui::DataGrid(this);
 //     grid->setColumns({{"NAME", "Name", 30},
@@ -64,8 +65,11 @@ struct GridColumn
     bool readOnly = false;
 };
 
-// The table model behind the grid: one row per dataset row plus the pending new row at its place; it follows
-// the dataset's signals, ignoring them while the dataset's controls are disabled and reading it again after.
+// The table model behind the grid: one row per fetched dataset row plus the pending new row at its place; it
+// follows the dataset's signals, ignoring them while the dataset's controls are disabled and reading it again
+// after. Nothing Qt calls to paint or lay out the grid reaches the server: the rows come with the dataset's
+// actions (opening reads the first ones, moving and locating the rows they pass) and as the view is scrolled
+// to its end (fetchMore()).
 class TALLYXUI_EXPORT DataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -103,6 +107,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Qt's view asks for more rows as it reaches the last one. canFetchMore() never reaches the server; an
+    // error fetchMore() meets is shown after the event that asked, never inside it.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    // For an action that needs every row (Ctrl+End): a lost dataset is read again first; errors are raised.
+    void fetchAllRows();
+
     // Makes the view row the dataset's current row, posting the row left first. A refused post cancels that
     // row and raises the error; the move is then still made. Keeping refused rows, the row stays in edit and
     // the move is not made.
@@ -114,6 +125,12 @@ signals:
 
 private:
     void reset();
+    // reset() after the dataset was opened or set, with the first rows read ahead.
+    void reload();
+    void readAhead();
+    // Tells the view of the rows the dataset fetched since, at the end; `change` is the change of the row
+    // count the signal being handled reports itself.
+    void catchUp(int change = 0);
     bool ignoring() const;
     int viewRowOf(int dataRow) const;
     void rowsChangedAt(int viewRow);

@@ -3,10 +3,16 @@
 
 #include "ErrorHandling.h"
 #include "Field.h"
+#include "MessageBoxes.h"
 
 #include <QDateTime>
 
 namespace ui {
+
+namespace {
+// Rows fetched at a time: more than a grid shows.
+constexpr int FetchBatch = 256;
+} // namespace
 
 QList<ComboItem> mappedItems(const QStringList &lines)
 {
@@ -35,11 +41,15 @@ void DataSetModel::setDataSet(db::DataSet *dataSet)
                 if (!ignoring()) slot(args...);
             }));
         };
-        on(&db::DataSet::opened, [this] { reset(); });
+        on(&db::DataSet::opened, [this] { reload(); });
         on(&db::DataSet::closed, [this] { reset(); });
-        on(&db::DataSet::rowChanged, [this](int row) { rowsChangedAt(viewRowOf(row)); });
+        on(&db::DataSet::rowChanged, [this](int row) {
+            catchUp();
+            rowsChangedAt(viewRowOf(row));
+        });
         on(&db::DataSet::pendingRowEdited, [this](int row) { rowsChangedAt(row); });
         on(&db::DataSet::rowInserted, [this](int row) {
+            catchUp(m_pending == row ? 0 : 1);
             if (m_pending == row) { // the pending row was posted where it stood
                 m_pending = -1;
                 rowsChangedAt(row);
@@ -51,11 +61,13 @@ void DataSetModel::setDataSet(db::DataSet *dataSet)
             emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
         });
         on(&db::DataSet::rowRemoved, [this](int row) {
+            catchUp(-1);
             beginRemoveRows({}, row, row);
             --m_rows;
             endRemoveRows();
         });
         on(&db::DataSet::pendingRowBegun, [this](int row) {
+            catchUp(1);
             beginInsertRows({}, row, row);
             ++m_rows;
             m_pending = row;
@@ -64,6 +76,7 @@ void DataSetModel::setDataSet(db::DataSet *dataSet)
             emit currentRowChanged(row);
         });
         on(&db::DataSet::pendingRowDropped, [this](int row) {
+            catchUp(-1);
             beginRemoveRows({}, row, row);
             --m_rows;
             m_pending = -1;
@@ -71,13 +84,14 @@ void DataSetModel::setDataSet(db::DataSet *dataSet)
             emit currentRowChanged(currentViewRow());
         });
         on(&db::DataSet::currentChanged, [this](int) {
+            catchUp();
             emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
             emit currentRowChanged(currentViewRow());
         });
-        m_connections.append(connect(dataSet, &db::DataSet::controlsEnabled, this, [this] { reset(); }));
+        m_connections.append(connect(dataSet, &db::DataSet::controlsEnabled, this, [this] { reload(); }));
         m_connections.append(connect(dataSet, &QObject::destroyed, this, [this] { reset(); }));
     }
-    reset();
+    reload();
 }
 
 bool DataSetModel::ignoring() const
@@ -89,10 +103,61 @@ void DataSetModel::reset()
 {
     beginResetModel();
     const bool open = m_dataSet && m_dataSet->active();
-    m_rows = open ? m_dataSet->viewRowCount() : 0;
+    m_rows = open ? m_dataSet->fetchedViewRowCount() : 0;
     m_pending = open ? m_dataSet->pendingRow() : -1;
     endResetModel();
     emit currentRowChanged(currentViewRow());
+}
+
+void DataSetModel::reload()
+{
+    readAhead();
+    reset();
+}
+
+// Reads the next rows for the view. Qt asks at times of its own and the dataset's signals come inside other
+// actions: an error is shown once the event that asked is done. The select gives nothing more after it (a
+// lost connection drops it, the server ends it after an error), so it is shown once.
+void DataSetModel::readAhead()
+{
+    if (!m_dataSet || !m_dataSet->active() || !m_dataSet->canFetchMore()) return;
+    try {
+        m_dataSet->fetchMore(FetchBatch);
+    } catch (...) {
+        const QString text = currentErrorText();
+        if (!text.isEmpty())
+            QMetaObject::invokeMethod(this, [text] { showError(text); }, Qt::QueuedConnection);
+    }
+}
+
+void DataSetModel::catchUp(int change)
+{
+    if (!m_dataSet || !m_dataSet->active() || ignoring()) return;
+    const int more = m_dataSet->fetchedViewRowCount() - change - m_rows;
+    if (more <= 0) return;
+    beginInsertRows({}, m_rows, m_rows + more - 1);
+    m_rows += more;
+    endInsertRows();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_dataSet || !m_dataSet->active() || ignoring()) return false;
+    return m_dataSet->fetchedViewRowCount() > m_rows || m_dataSet->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent)) return;
+    readAhead();
+    catchUp();
+}
+
+void DataSetModel::fetchAllRows()
+{
+    if (!m_dataSet || !m_dataSet->active()) return;
+    m_dataSet->recordCount();
+    catchUp();
 }
 
 void DataSetModel::setColumns(const QList<GridColumn> &columns)
@@ -177,7 +242,8 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     const int field = fieldIndex(index.column());
-    if (!index.isValid() || field < 0 || index.row() >= m_dataSet->viewRowCount()) return {};
+    // Only rows fetched before: a paint never reaches the server.
+    if (!index.isValid() || field < 0 || index.row() >= m_dataSet->fetchedViewRowCount()) return {};
     const QVariant value = m_dataSet->viewValue(index.row(), field);
     const GridColumn &column = m_columns[index.column()];
     switch (column.editor) {

@@ -1,4 +1,5 @@
 // Datasets fetch their rows as the cursor needs them.
+#include "ConnectionCut.h"
 #include "Database.h"
 #include "Exception.h"
 #include "Query.h"
@@ -8,6 +9,8 @@
 #include "Transaction.h"
 
 #include <QtTest>
+
+#include <limits>
 
 using namespace db;
 
@@ -106,6 +109,51 @@ private slots:
         QCOMPARE(query->recordCount(), 20);
         query->setFiltered(false);
         QCOMPARE(query->recordCount(), 20000);
+    }
+
+    // What views read: the rows fetched so far (a pending row among them) and more on demand, counted in rows
+    // the filter lets through; the current row stays.
+    void viewsFetchOnDemand()
+    {
+        query->setSql(numbers());
+        query->open();
+        QCOMPARE(query->fetchedViewRowCount(), 1);
+        QVERIFY(query->canFetchMore());
+        QCOMPARE(query->fetchMore(99), 99);
+        QCOMPARE(query->fetchedViewRowCount(), 100);
+        QCOMPARE(query->viewValue(99, 0).toInt(), 100);
+        QCOMPARE(query->currentRow(), 0);
+        query->setFilter([](DataSet &d) { return d.fieldByName("N").asInteger() % 10 == 0; });
+        query->setFiltered(true);
+        QCOMPARE(query->fetchedViewRowCount(), 10);
+        QCOMPARE(query->fetchMore(5), 5);
+        QCOMPARE(query->viewValue(14, 0).toInt(), 150);
+        QCOMPARE(query->fetchMore(std::numeric_limits<int>::max()), 2000 - 15);
+        QVERIFY(!query->canFetchMore());
+        QCOMPARE(query->fetchMore(1), 0);
+    }
+
+    // Cut while rows remain: the view's reads give what was fetched and raise nothing; fetching more meets
+    // the loss once and then fetches nothing, until the next action reads the rows again.
+    void viewReadsAfterALostConnection()
+    {
+        query->setSql(numbers());
+        query->open();
+        query->fetchMore(99);
+        cutConnection(*database);
+        QCOMPARE(query->fetchedViewRowCount(), 100);
+        QVERIFY(query->canFetchMore()); // not known before the server is asked
+        QCOMPARE(query->viewValue(99, 0).toInt(), 100);
+        QVERIFY(database->connected());
+        // Rows the server sent ahead may still come before the loss shows.
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, query->fetchMore(20000));
+        QVERIFY(!query->canFetchMore());
+        const int fetched = query->fetchedViewRowCount();
+        QCOMPARE(query->fetchMore(100), 0);
+        QCOMPARE(query->viewValue(fetched - 1, 0).toInt(), fetched);
+        query->moveTo(fetched + 10);
+        QCOMPARE(query->fieldByName("N").asInteger(), fetched + 11);
+        QVERIFY(query->canFetchMore());
     }
 
 private:

@@ -1,10 +1,12 @@
 // The data grid typed into and clicked like a user, on archer rows of a throwaway competition database.
 #include "DataGrid.h"
 
+#include "ConnectionCut.h"
 #include "Database.h"
 #include "GridCheck.h"
 #include "MessageCapture.h"
 #include "Query.h"
+#include "SqlStatement.h"
 #include "TallyxSettings.h"
 #include "TestDatabase.h"
 #include "Transaction.h"
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -56,6 +59,33 @@ struct ArcherGrid
         if (!QTest::qWaitForWindowActive(&grid)) qWarning("the grid's window is not active");
         grid.setFocus();
     }
+    // Archers 1 to `count` ("Archer 1", ...) stored at once, and the query opened on them.
+    void fill(int count)
+    {
+        db::SqlStatement insert;
+        insert.setDatabase(&database);
+        insert.setSql({QStringLiteral("insert into ARCHER (ARCHERID, NAME) select first %1 n, 'Archer ' || n")
+                           .arg(count),
+                       "from (select row_number() over () as n from RDB$TYPES a cross join RDB$TYPES b)"});
+        insert.execQuery();
+        transaction.commit();
+        query.open();
+    }
+    // Scrolls to the end until no more rows come; the scroll bar's maximum each time. Boxes that open inside
+    // a scroll, not after it, are counted.
+    QList<int> scrollToTheEnd(const MessageCapture *boxes = nullptr)
+    {
+        QList<int> maxima;
+        QScrollBar *bar = grid.verticalScrollBar();
+        while (maxima.isEmpty() || bar->maximum() != maxima.last()) {
+            maxima.append(bar->maximum());
+            const qsizetype before = boxes ? boxes->messages.size() : 0;
+            bar->setValue(bar->maximum());
+            if (boxes) boxesInScroll += int(boxes->messages.size() - before);
+            QCoreApplication::processEvents();
+        }
+        return maxima;
+    }
     QModelIndex cell(int row, int column) const { return grid.model()->index(row, column); }
     QString shown(int row, int column) const { return cell(row, column).data().toString(); }
     // Opens the cell's editor, as a double click does.
@@ -82,6 +112,7 @@ struct ArcherGrid
     db::UpdateSql update;
     db::Query query;
     ui::DataGrid grid;
+    int boxesInScroll = 0;
 };
 
 // Keys as a keyboard sends them to a window, one straight after the other: the application delivers each to
@@ -387,6 +418,126 @@ private slots:
         QCOMPARE(g.grid.selectedBookmarks(), QList<db::DataSet::Bookmark>{g.query.bookmarkOf(2)});
         click(0, Qt::ShiftModifier);
         QCOMPARE(g.grid.selectedBookmarks().size(), 3);
+    }
+
+    // A big table: opening shows the first rows only; the others come as the grid is scrolled to its end and
+    // with the actions that reach them, and stand and edit there as any other.
+    void rowsComeAsTheGridReachesThem()
+    {
+        ArcherGrid g;
+        g.fill(3000);
+        const int opened = g.grid.model()->rowCount();
+        QVERIFY(opened > 20 && opened < 700);
+        QCOMPARE(g.query.fetchedViewRowCount(), opened);
+
+        QVERIFY(g.query.locate("ARCHERID", 700));
+        QCOMPARE(g.grid.currentIndex().row(), 699);
+        QCOMPARE(g.grid.model()->headerData(699, Qt::Vertical).toString(), QString("\u25B6"));
+
+        const QList<int> maxima = g.scrollToTheEnd();
+        QVERIFY(maxima.size() > 2); // the scroll bar grew as rows came
+        QCOMPARE(g.grid.model()->rowCount(), 3000);
+        QCOMPARE(g.shown(2999, 0), QString("Archer 3000"));
+        QVERIFY(!g.grid.model()->canFetchMore({}));
+
+        g.grid.model()->setData(g.cell(2000, 0), "Edited");
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(g.grid.currentIndex().row(), 2000);
+        QCOMPARE(g.query.fieldByName("NAME").asString(), QString("Edited"));
+    }
+
+    // A new row and a deletion fetch the rest first: the grid then counts every row, and the rows stand
+    // where they should.
+    void newAndDeletedRowsWhileRowsRemain()
+    {
+        ArcherGrid g;
+        g.fill(1000);
+        QVERIFY(g.grid.model()->rowCount() < 1000);
+        g.grid.setCurrentIndex(g.cell(5, 0));
+        QTest::keyClick(&g.grid, Qt::Key_Insert);
+        QCOMPARE(g.grid.model()->rowCount(), 1001);
+        QCOMPARE(g.grid.currentIndex().row(), 5);
+        QCOMPARE(g.grid.model()->headerData(5, Qt::Vertical).toString(), QString("*"));
+        QCOMPARE(g.shown(6, 0), QString("Archer 6"));
+        QTest::keyClick(&g.grid, Qt::Key_Escape);
+        QCOMPARE(g.grid.model()->rowCount(), 1000);
+
+        g.transaction.commit();
+        g.query.open();
+        QVERIFY(g.grid.model()->rowCount() < 1000);
+        MessageCapture boxes;
+        boxes.answer(ui::Answer::Yes);
+        g.grid.setCurrentIndex(g.cell(5, 0));
+        QTest::keyClick(&g.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(g.grid.model()->rowCount(), 999);
+        QCOMPARE(g.shown(5, 0), QString("Archer 7"));
+        QCOMPARE(g.shown(998, 0), QString("Archer 1000"));
+    }
+
+    // Cut while rows remain: painting, reading and scrolling what was fetched reach no server and raise
+    // nothing; scrolling to the end says the connection was lost, once and after the event, and Ctrl+End then
+    // reads every row again on a new connection.
+    void lostConnectionReachesNoPaint()
+    {
+        ArcherGrid g;
+        g.fill(20000);
+        const int shown = g.grid.model()->rowCount();
+        QVERIFY(shown < 20000);
+        MessageCapture boxes;
+        cutConnection(g.database);
+        for (int row : {shown / 2, 0, shown - 2}) {
+            g.grid.scrollTo(g.cell(row, 0));
+            QVERIFY(!g.grid.grab().isNull());
+            QCOMPARE(g.shown(row, 0), QStringLiteral("Archer %1").arg(row + 1));
+        }
+        QCOMPARE(g.shown(shown, 0), QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(g.grid.model()->rowCount(), shown);
+        QCOMPARE(g.query.fetchedViewRowCount(), shown);
+        QVERIFY(g.database.connected()); // nothing met the cut
+        QVERIFY(boxes.messages.isEmpty());
+
+        // The client may still hold rows the server sent ahead; the loss shows where they end.
+        g.scrollToTheEnd(&boxes);
+        QVERIFY(!g.grid.grab().isNull());
+        QCOMPARE(g.boxesInScroll, 0);
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY(boxes.texts().first().contains("was lost"));
+        QVERIFY(g.grid.model()->rowCount() < 20000);
+
+        QTest::keyClick(&g.grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(boxes.messages.size(), 1);
+        QCOMPARE(g.grid.model()->rowCount(), 20000);
+        QCOMPARE(g.grid.currentIndex().row(), 19999);
+        QCOMPARE(g.query.fieldByName("NAME").asString(), QString("Archer 20000"));
+    }
+
+    // A row the server cannot give: the rows before it are shown, the error once, after the call.
+    void failedFetchShownOnce()
+    {
+        ArcherGrid g;
+        g.fill(1000);
+        db::Query failing;
+        failing.setDatabase(&g.database);
+        failing.setSql({"select NAME, 1 / (ARCHERID - 600) as D from ARCHER", "ORDER BY ARCHERID"});
+        failing.open();
+        ui::DataGrid grid;
+        grid.setColumns({{"NAME"}});
+        grid.setDataSet(&failing);
+        grid.show();
+        MessageCapture boxes;
+        for (int call = 0; call < 10 && grid.model()->canFetchMore({}); ++call)
+            grid.model()->fetchMore({});
+        QVERIFY(boxes.messages.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY(!grid.model()->canFetchMore({}));
+        const int shown = grid.model()->rowCount();
+        QVERIFY(shown > 256 && shown < 600);
+        QCOMPARE(grid.model()->index(shown - 1, 0).data().toString(), QStringLiteral("Archer %1").arg(shown));
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.messages.size(), 1);
     }
 
     void followsTheDataSetOnceControlsAreBackOn()
