@@ -29,7 +29,7 @@ QString pageText(const QString &pdf, int page)
 {
     QProcess tool;
     tool.start("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
+    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return QStringLiteral("pdftotext failed: ") + tool.readAllStandardError();
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
@@ -38,7 +38,8 @@ int pageCount(const QString &pdf)
 {
     QProcess tool;
     tool.start("pdfinfo", {pdf});
-    tool.waitForFinished(20000);
+    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return -1;
     const QString info = QString::fromUtf8(tool.readAllStandardOutput());
     const QRegularExpressionMatch match = QRegularExpression("Pages:\\s+(\\d+)").match(info);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
