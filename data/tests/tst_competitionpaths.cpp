@@ -23,6 +23,14 @@ TContest newContest(const QString &base, const QString &path, const QString &nam
     return contest;
 }
 
+// A scorer's connection to the database at `path`, made at its first use.
+void aimScorer(db::Database &scorer, const QString &path)
+{
+    scorer.setDatabaseName("localhost:" + path);
+    scorer.setUserName(TallyxSettings::databaseUser());
+    scorer.setPassword(TallyxSettings::databasePassword());
+}
+
 QString competitionName(db::Database &connection)
 {
     db::Transaction reader(&connection);
@@ -53,9 +61,7 @@ private slots:
 
         // A scorer's connection stays open on it.
         db::Database scorer;
-        scorer.setDatabaseName("localhost:" + path);
-        scorer.setUserName(TallyxSettings::databaseUser());
-        scorer.setPassword(TallyxSettings::databasePassword());
+        aimScorer(scorer, path);
         scorer.connect();
         TContest second = newContest(base.path(), path, "Second");
         dm.SetContest(&second);
@@ -98,9 +104,7 @@ private slots:
         dm.CreateCompetitionDatabase();
 
         db::Database scorer;
-        scorer.setDatabaseName("localhost:" + path);
-        scorer.setUserName(TallyxSettings::databaseUser());
-        scorer.setPassword(TallyxSettings::databasePassword());
+        aimScorer(scorer, path);
         if (inUseAtStart) scorer.connect();
         int filled = 0;
         const auto watch = connect(&dm.IBQryCompetition, &db::DataSet::opened, this, [&] {

@@ -74,17 +74,21 @@ struct Countries
         query.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY order by COUNTRYNUMBER"});
         query.open();
     }
-    // The first row renamed and a new row appended, each posted (not committed).
-    void renameFirstAndAppend(const QString &name, int number, const QString &newName)
+    // The first row renamed "Renamed" and row 2 "New" appended, each posted; then the connection is cut, and
+    // the commit meets the cut: the changes are the journal's.
+    void changeAndLoseTheCommit()
     {
         query.first();
         query.edit();
-        query.fieldByName("NAME").setAsString(name);
+        query.fieldByName("NAME").setAsString("Renamed");
         query.post();
         query.append();
-        query.fieldByName("COUNTRYNUMBER").setAsInteger(number);
-        query.fieldByName("NAME").setAsString(newName);
+        query.fieldByName("COUNTRYNUMBER").setAsInteger(2);
+        query.fieldByName("NAME").setAsString("New");
         query.post();
+        cutConnection(connection.database);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, connection.transaction.commit());
+        QVERIFY(connection.transaction.hasLostChanges());
     }
     Connection connection;
     UpdateSql update;
@@ -323,10 +327,7 @@ private slots:
     {
         TestDatabase file;
         Countries c(file);
-        c.renameFirstAndAppend("Renamed", 2, "New");
-        cutConnection(c.connection.database);
-        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.connection.transaction.commit());
-        QVERIFY(c.connection.transaction.hasLostChanges());
+        c.changeAndLoseTheCommit();
         // As the server would have it had the commit arrived and only its answer been lost.
         Connection other(file);
         run(other.transaction, "update COUNTRY set NAME = 'Renamed' where COUNTRYNUMBER = 1");
@@ -346,9 +347,7 @@ private slots:
     {
         TestDatabase file;
         Countries c(file);
-        c.renameFirstAndAppend("Renamed", 2, "New");
-        cutConnection(c.connection.database);
-        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.connection.transaction.commit());
+        c.changeAndLoseTheCommit();
         Connection other(file);
         run(other.transaction, "update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 1");
         other.transaction.commit();
@@ -370,9 +369,7 @@ private slots:
         TestDatabase file;
         Countries c(file);
         run(c.connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Mine')");
-        c.renameFirstAndAppend("Renamed", 2, "New");
-        cutConnection(c.connection.database);
-        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.connection.transaction.commit());
+        c.changeAndLoseTheCommit();
         Connection other(file);
         run(other.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Theirs')");
         other.transaction.commit();
