@@ -23,9 +23,11 @@ void SideConnection::run(const QString &sql)
     transaction.commit();
 }
 
-HeldChange::HeldChange(const TestDatabase &file, const QString &sql)
+HeldChange::HeldChange(const TestDatabase &file, const QString &sql) : HeldChange(file.connectionName(), sql) {}
+
+HeldChange::HeldChange(const QString &databaseName, const QString &sql)
 {
-    m_database.setDatabaseName(file.connectionName());
+    m_database.setDatabaseName(databaseName);
     m_database.setUserName(TallyxSettings::databaseUser());
     m_database.setPassword(TallyxSettings::databasePassword());
     db::SqlStatement statement;

@@ -29,6 +29,8 @@ class HeldChange
 {
 public:
     HeldChange(const TestDatabase &file, const QString &sql);
+    // On the database of that connection name ("localhost:/path").
+    HeldChange(const QString &databaseName, const QString &sql);
     ~HeldChange() { release(); }
     void release();
     void commit();

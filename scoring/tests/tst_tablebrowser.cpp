@@ -1,3 +1,4 @@
+#include "CompetitionFixture.h"
 #include "ConnectionCut.h"
 #include "DataGrid.h"
 #include "MessageCapture.h"
@@ -71,28 +72,6 @@ QString unreachable(const OpenCompetition &c)
     close(probe);
     return QStringLiteral("localhost/%1:%2").arg(ntohs(address.sin_port)).arg(c.competition.database);
 }
-
-// Another program's change, left uncommitted: the row stays locked until it goes (rolled back).
-class HeldRow
-{
-public:
-    HeldRow(const QString &databaseName, const QString &sql)
-    {
-        m_database.setDatabaseName(databaseName);
-        m_database.setUserName(TallyxSettings::databaseUser());
-        m_database.setPassword(TallyxSettings::databasePassword());
-        db::SqlStatement statement;
-        statement.setDatabase(&m_database);
-        statement.setTransaction(&m_transaction);
-        statement.setSql({sql});
-        statement.execQuery();
-    }
-    ~HeldRow() { m_transaction.rollback(); }
-
-private:
-    db::Database m_database;
-    db::Transaction m_transaction{&m_database};
-};
 
 void freeClosed()
 {
@@ -232,12 +211,12 @@ private slots:
         db::Database &database = c.dm.IBDBCompetition;
         const QString databaseName = database.databaseName();
         cutConnection(database);
-        std::unique_ptr<HeldRow> held;
+        std::unique_ptr<HeldChange> held;
         if (obstacle == "unreachable") {
             noticeLoss(database);
             database.setDatabaseName(unreachable(c));
         } else {
-            held = std::make_unique<HeldRow>(databaseName,
+            held = std::make_unique<HeldChange>(databaseName,
                                              "update ARCHER set USERDEF1 = 'held' where ARCHERID = 1");
         }
 
