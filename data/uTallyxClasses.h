@@ -260,9 +260,9 @@ class TALLYXDATA_EXPORT EOtherUserError : public EArcherError
 public:
     using EArcherError::EArcherError;
 };
-// Of those: another user or program held one of the archer's arrow rows changed and not committed for the whole
-// of the points transaction's lock wait (a store of another scorer holds its rows for milliseconds only); the
-// message is empty.
+// Of those: another user or program held one of the archer's arrow rows changed and not committed for the
+// whole of the points transaction's lock wait (a store of another scorer holds its rows for milliseconds
+// only); the message is empty.
 class TALLYXDATA_EXPORT EPointsInUseError : public EOtherUserError
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // The data module: both database connections, their transactions and datasets, the open competition's header
-// and the archer list. One instance, dmTallyx, lives for the whole run; the point-entry modules work on it too.
+// and the archer list. One instance, dmTallyx, lives for the whole run; the point-entry modules work on it
+// too.
 //
 // After a lost connection (the server or the network gone; the dataset layer's DataSet.h and Transaction.h
 // say how):
@@ -12,10 +13,10 @@
 //   (IBTransCompetition), the class setup (IBTransBaseClasses and IBTransCompetition) and the table browser
 //   (its own). The next start of the transaction makes their posted changes again, in order: new rows,
 //   deleted rows, statements (a country's delete), and changed rows with only the columns the window changed,
-//   so that what other users stored meanwhile stays. When the commit itself was lost, the first new row of the
-//   journal tells whether it had landed; if so nothing is made again. A change the server refuses for good is
-//   left out and named once; a row another user holds is tried again at the next start. OK (or the browser's
-//   close) commits; when it cannot, the window stays open with its changes and says why.
+//   so that what other users stored meanwhile stays. When the commit itself was lost, the first new row of
+//   the journal tells whether it had landed; if so nothing is made again. A change the server refuses for
+//   good is left out and named once; a row another user holds is tried again at the next start. OK (or the
+//   browser's close) commits; when it cannot, the window stays open with its changes and says why.
 // - The point-entry window (IBTransPoints, not journaling): a store that meets the loss says the arrows were
 //   not stored and keeps the values shown; the next move or close stores them. As Tallyx closes, such a store
 //   is tried once more at once; if it still fails, one question whether to close anyway.

@@ -70,8 +70,8 @@ public:
     void SetClosingTallyx(bool closing) { m_closingTallyx = closing; }
     // Why the last store as Tallyx closed failed ("The arrows of ... were not stored: ..."); else empty.
     QString StoreFailure() const { return m_storeFailure; }
-    // Stores the typed arrows once as Tallyx ends by exit(), as closing would but leaving the window as it is:
-    // its display may be gone. False when the store failed (why is in storeFailure).
+    // Stores the typed arrows once as Tallyx ends by exit(), as closing would but leaving the window as it
+    // is: its display may be gone. False when the store failed (why is in storeFailure).
     Q_INVOKABLE bool StoreAsTallyxEnds();
 
     void FormCreate();

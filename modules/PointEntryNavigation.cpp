@@ -151,8 +151,9 @@ bool TPointEntryForm::StoreStep(const QString &again)
     }
     if (!report.Replaced.empty())
         ui::showMessage(
-            QStringLiteral("Another user or program had changed %1 of the arrows of %2 that were changed here "
-                           "too:\r%3\rThe values typed here were stored.")
+            QStringLiteral(
+                "Another user or program had changed %1 of the arrows of %2 that were changed here "
+                "too:\r%3\rThe values typed here were stored.")
                 .arg(report.Replaced.size())
                 .arg(ArcherTitle(), ReplacedLines(report.Replaced)),
             ui::MessageKind::Information);

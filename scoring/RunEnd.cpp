@@ -62,4 +62,7 @@ RunEnd::RunEnd()
     running = true;
 }
 
-RunEnd::~RunEnd() { running = false; }
+RunEnd::~RunEnd()
+{
+    running = false;
+}

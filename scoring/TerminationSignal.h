@@ -1,6 +1,6 @@
 #pragma once
-// The end of a run that the desktop asks for (SIGTERM, as at log-out), or Ctrl+C (SIGINT) or a closed terminal
-// (SIGHUP), in whatever state the windows are.
+// The end of a run that the desktop asks for (SIGTERM, as at log-out), or Ctrl+C (SIGINT) or a closed
+// terminal (SIGHUP), in whatever state the windows are.
 //
 // The signal handler only writes to a socket; `onSignal` then runs on the window thread at the next turn of
 // whichever event loop runs there (a message box's or a modal dialog's as well), once. A watchdog thread ends

@@ -2,12 +2,11 @@
 
 #include "ErrorHandling.h"
 #include "MessageBoxes.h"
-#include "TallyxImages.h"
 #include "RunEnd.h"
+#include "TallyxImages.h"
 #include "UAbout.h"
 #include "uTallyxData.h"
 #include "uTallyxMain.h"
-
 
 int main(int argc, char **argv)
 {

@@ -42,9 +42,14 @@ TfrmMainTallyx *frmMainTallyx = nullptr;
 namespace {
 
 // As the run ends no box is shown: its text goes to the error output.
+void toErrorOutput(const QString &text)
+{
+    if (!text.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(text)));
+}
+
 ui::Answer toErrorOutput(const ui::Message &message)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(message.text)));
+    toErrorOutput(message.text);
     return ui::Answer::No;
 }
 
@@ -336,11 +341,9 @@ bool TfrmMainTallyx::CloseAsTallyxEnds(QWidget *window)
 
 void TfrmMainTallyx::EndOnSignal()
 {
-    ui::setMessageHandler(toErrorOutput);
+    ui::setMessageHandler(qOverload<const ui::Message &>(&toErrorOutput));
     for (QWidget *window : OtherWindows()) {
-        if (CloseAsTallyxEnds(window)) continue;
-        const QString failure = window->property("storeFailure").toString();
-        if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
+        if (!CloseAsTallyxEnds(window)) toErrorOutput(window->property("storeFailure").toString());
     }
     // What a dialog or a box left uncommitted is rolled back by the server when the run ends.
     if (!QApplication::activeModalWidget()) ui::runGuarded([this] { FormClose(); });
@@ -348,16 +351,16 @@ void TfrmMainTallyx::EndOnSignal()
 
 void TfrmMainTallyx::EndOnExit()
 {
-    // No window is closed, hidden or painted: the display may be gone, and the window system's statics with it.
-    ui::setMessageHandler(toErrorOutput);
+    // No window is closed, hidden or painted: the display may be gone, and the window system's statics with
+    // it.
+    ui::setMessageHandler(qOverload<const ui::Message &>(&toErrorOutput));
     for (QWidget *window : OtherWindows()) {
+        // Only the point-entry window has anything to store.
         bool stored = true;
-        if (window->metaObject()->indexOfMethod("StoreAsTallyxEnds()") < 0 ||
-            !QMetaObject::invokeMethod(window, "StoreAsTallyxEnds", Qt::DirectConnection, Q_RETURN_ARG(bool, stored)) ||
-            stored)
-            continue;
-        const QString failure = window->property("storeFailure").toString();
-        if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(failure)));
+        if (window->metaObject()->indexOfMethod("StoreAsTallyxEnds()") >= 0)
+            QMetaObject::invokeMethod(window, "StoreAsTallyxEnds", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, stored));
+        if (!stored) toErrorOutput(window->property("storeFailure").toString());
     }
     ui::runGuarded([this] { Disconnect(); });
 }
@@ -388,7 +391,9 @@ void TfrmMainTallyx::closeEvent(QCloseEvent *event)
         givenUp = true;
     }
     // After the user has given up what a window held, nothing more is asked or shown.
-    const ui::MessageHandler shown = givenUp ? ui::setMessageHandler(toErrorOutput) : ui::MessageHandler();
+    const ui::MessageHandler shown =
+        givenUp ? ui::setMessageHandler(qOverload<const ui::Message &>(&toErrorOutput))
+                : ui::MessageHandler();
     ui::runGuarded([this] { FormClose(); });
     if (givenUp) ui::setMessageHandler(shown);
     event->accept();

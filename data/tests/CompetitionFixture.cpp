@@ -23,7 +23,9 @@ void SideConnection::run(const QString &sql)
     transaction.commit();
 }
 
-HeldChange::HeldChange(const TestDatabase &file, const QString &sql) : HeldChange(file.connectionName(), sql) {}
+HeldChange::HeldChange(const TestDatabase &file, const QString &sql) : HeldChange(file.connectionName(), sql)
+{
+}
 
 HeldChange::HeldChange(const QString &databaseName, const QString &sql)
 {

@@ -253,8 +253,8 @@ private slots:
     }
 
     // Other scorers store the same archer in the same moment: one has just committed arrow 1/2, and the next
-    // holds arrow 1/1 uncommitted for a fraction of a second. Nobody holds a row this store writes, so it is not
-    // refused as "in use": it reads the rows again, tries once more and lands.
+    // holds arrow 1/1 uncommitted for a fraction of a second. Nobody holds a row this store writes, so it is
+    // not refused as "in use": it reads the rows again, tries once more and lands.
     void storesOfOtherScorersAreNotInUse()
     {
         CompetitionFixture f(sampleCompetition());
@@ -266,7 +266,8 @@ private slots:
             if (next) return;
             f.side.run("update POINTS set POINT = 1 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 2");
             next = std::make_unique<HeldChange>(
-                f.competitionFile, "update POINTS set POINT = 4 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 1");
+                f.competitionFile,
+                "update POINTS set POINT = 4 where ARCHERID = 10 and ROUNDNO = 1 and ARROWNO = 1");
             committing = std::thread([&next] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 next->commit();
@@ -342,7 +343,8 @@ private slots:
             QVERIFY(e.message().isEmpty());
         }
         // Said only once the store's wait for the rows (3 s, ended by the server after 2 to 3 s) ran out.
-        QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() < 6000,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY(messages.texts().isEmpty());
         QVERIFY(!f.dm.IBTransPoints.active());
         QCOMPARE(storedArrows(f.side, 10), (QStringList{"1/1=9", "1/2=8", "2/1=7"}));

@@ -103,7 +103,8 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(db::ConnectionError, attachmentId(competition));
             const QString path = competition.databaseName().section(':', 1);
             competition.setDatabaseName("127.0.0.1/1:" + path);
-            why = "the connection to the database server \"127.0.0.1/1\" was lost and could not be made again.\r";
+            why = "the connection to the database server \"127.0.0.1/1\" was lost and could not be made "
+                  "again.\r";
         } else {
             other.emplace(t.f.competitionFile, "insert into POINTS values (12, 1, 1, 5, 'F', 'F')");
         }
@@ -160,7 +161,8 @@ private slots:
             relay.stop();
             t.form.dxBtnNext->click();
             QCOMPARE(messages.texts().size(), 1);
-            QVERIFY2(messages.texts().value(0).contains("were not stored"), qPrintable(messages.texts().value(0)));
+            QVERIFY2(messages.texts().value(0).contains("were not stored"),
+                     qPrintable(messages.texts().value(0)));
             relay.start();
             t.form.dxBtnNext->click();
             QCOMPARE(messages.texts().size(), 1);

@@ -45,7 +45,8 @@ int runChild(const QString &mode)
         std::puts("ready");
         std::fflush(stdout);
         if (mode == QLatin1String("box"))
-            QMessageBox::information(frmMainTallyx, QStringLiteral("Tallyx"), QStringLiteral("Nobody answers."));
+            QMessageBox::information(frmMainTallyx, QStringLiteral("Tallyx"),
+                                     QStringLiteral("Nobody answers."));
     });
     return QApplication::exec();
 }
@@ -58,9 +59,9 @@ struct XServer
         for (int n = 90; n < 190 && !server; ++n) {
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
-            server = std::make_unique<ChildProcess>(QStringLiteral("/usr/bin/Xvfb"),
-                                                    QStringList{QStringLiteral(":%1").arg(n), "-screen", "0",
-                                                                "1024x768x24", "-nolisten", "tcp"});
+            server = std::make_unique<ChildProcess>(
+                QStringLiteral("/usr/bin/Xvfb"),
+                QStringList{QStringLiteral(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
             for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
                 QTest::qWait(50);
             if (QFile::exists(socket)) name = QStringLiteral(":%1").arg(n);
@@ -80,7 +81,8 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("point-entry window with typed arrows") << "typed" << QStringList{"1/1=5", "1/2=5", "1/3=5"};
+        QTest::newRow("point-entry window with typed arrows")
+            << "typed" << QStringList{"1/1=5", "1/2=5", "1/3=5"};
         QTest::newRow("a box open") << "box" << QStringList{};
     }
     void endsWithoutCrash()
@@ -94,7 +96,8 @@ private slots:
         QVERIFY2(!display.name.isEmpty(), "Xvfb did not start");
         ChildProcess tallyx(QCoreApplication::applicationFilePath(), {},
                             {QStringLiteral("%1=%2").arg(ChildMode, mode), "QT_QPA_PLATFORM=xcb",
-                             "DISPLAY=" + display.name, QStringLiteral("%1=%2").arg(ChildCompetition, competition),
+                             "DISPLAY=" + display.name,
+                             QStringLiteral("%1=%2").arg(ChildCompetition, competition),
                              QStringLiteral("%1=%2").arg(ChildBase, base)});
         QVERIFY(tallyx.started());
         QVERIFY2(tallyx.waitForLine("ready", 30000), qPrintable(tallyx.endText()));

@@ -525,8 +525,9 @@ void DataSet::postRow()
         beforePost(*this);
     fetchAll();
     const bool inserting = m_state == DataSetState::Insert;
-    Statement::run(runningTransaction(), inserting ? insertSql() : modifySql(),
-                   [this](const QString &name) { return parameter(name); }, m_dialect, redoOfPost(inserting));
+    Statement::run(
+        runningTransaction(), inserting ? insertSql() : modifySql(),
+        [this](const QString &name) { return parameter(name); }, m_dialect, redoOfPost(inserting));
     if (inserting) {
         auto row = std::make_shared<Row>(Row{m_nextBookmark++, m_buffer});
         m_all.push_back(row);
@@ -556,16 +557,17 @@ Statement::Redo DataSet::redoOfPost(bool inserting) const
         // The refresh statement selects the row by the key's new values.
         const QString exists = refreshSql();
         const QStringList keys = parseParameters(exists).parameters;
-        const bool byFields = !keys.isEmpty() && std::all_of(keys.begin(), keys.end(), [this](const QString &key) {
-            return fieldIndex(key) >= 0;
-        });
+        const bool byFields =
+            !keys.isEmpty() && std::all_of(keys.begin(), keys.end(),
+                                           [this](const QString &key) { return fieldIndex(key) >= 0; });
         if (byFields) redo.existsSql = exists;
         return redo;
     }
     redo.kind = Statement::Redo::Kind::Modify;
     for (const QString &name : parseParameters(modifySql()).parameters) {
         const int index = fieldIndex(name);
-        if (index >= 0 && !sameValue(m_buffer.value(index), m_old.value(index)) && !redo.changed.contains(name))
+        if (index >= 0 && !sameValue(m_buffer.value(index), m_old.value(index)) &&
+            !redo.changed.contains(name))
             redo.changed << name;
     }
     return redo;

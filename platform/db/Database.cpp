@@ -9,8 +9,6 @@
 
 #include <iberror.h>
 
-
-
 using namespace Firebird;
 
 namespace db::fb {
@@ -307,7 +305,8 @@ void Database::disconnect()
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->close();
     if (!connected()) return;
-    // A transaction in which a statement failed may hold the half of a store: it is rolled back, not committed.
+    // A transaction in which a statement failed may hold the half of a store: it is rolled back, not
+    // committed.
     std::exception_ptr failure;
     for (Transaction *transaction : std::as_const(d->transactions)) {
         try {

@@ -52,8 +52,8 @@ void watchProcessEnd();
 void addDatabase(Database *database);
 void removeDatabase(Database *database);
 
-// Around a call that may put the client's own SIGTERM and SIGINT handlers in front of the program's (the first
-// connection): gives the signals back to what the program had set.
+// Around a call that may put the client's own SIGTERM and SIGINT handlers in front of the program's (the
+// first connection): gives the signals back to what the program had set.
 class SignalsKept
 {
 public:

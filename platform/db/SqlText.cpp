@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace db {
 
 QString quoteString(const QString &value)
@@ -24,40 +26,56 @@ bool isPlainIdentifier(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Where a quoted text or name ('...', "...", a doubled quote staying inside) or a comment (-- to the line's
+// end, /* */) that starts at `i` ends; `i` itself where none starts.
+int skipQuotedOrComment(const QString &sql, int i)
+{
+    const int n = sql.size();
+    const QChar c = sql[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        int j = i + 1;
+        while (j < n) {
+            if (sql[j] == c) {
+                if (j + 1 < n && sql[j + 1] == c) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        return std::min(j + 1, n);
+    }
+    if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+        const int j = sql.indexOf(QLatin1Char('\n'), i);
+        return j < 0 ? n : j;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+        const int j = sql.indexOf(QLatin1String("*/"), i + 2);
+        return j < 0 ? n : j + 2;
+    }
+    return i;
+}
+
+} // namespace
+
 ParsedSql parseParameters(const QString &sql)
 {
     ParsedSql result;
     const int n = sql.size();
     int i = 0;
-    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
     while (i < n) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A quoted text runs to the closing quote; a doubled quote stays inside it.
-            int j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            result.text += sql.mid(i, j - i + 1);
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            int j = sql.indexOf(QLatin1Char('\n'), i);
-            if (j < 0)
-                j = n;
-            result.text += sql.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            int j = sql.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            result.text += sql.mid(i, j - i);
-            i = j;
+        if (const int end = skipQuotedOrComment(sql, i); end != i) {
+            result.text += sql.mid(i, end - i);
+            i = end;
         } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
             int j = i + 1;
             while (j < n && isNameChar(sql[j]))
@@ -79,28 +97,18 @@ QString keepAssignments(const QString &sql, const QStringList &keep)
     const int n = sql.size();
     int setEnd = -1, whereAt = -1, depth = 0;
     QList<int> commas;
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
     for (int i = 0; i < n && whereAt < 0;) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < n && !(sql[j] == c && (j + 1 >= n || sql[j + 1] != c)))
-                j += sql[j] == c ? 2 : 1;
-            i = j + 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const int j = sql.indexOf(QLatin1Char('\n'), i);
-            i = j < 0 ? n : j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int j = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
+        if (const int end = skipQuotedOrComment(sql, i); end != i) {
+            i = end;
         } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
             depth += c == QLatin1Char('(') ? 1 : -1;
             ++i;
         } else if (c == QLatin1Char(',') && depth == 0 && setEnd >= 0) {
             commas << i++;
-        } else if (isWordChar(c) && (i == 0 || !isWordChar(sql[i - 1])) && c != QLatin1Char(':')) {
+        } else if (isNameChar(c) && (i == 0 || !isNameChar(sql[i - 1]))) {
             int j = i;
-            while (j < n && isWordChar(sql[j]))
+            while (j < n && isNameChar(sql[j]))
                 ++j;
             const bool parameter = i > 0 && sql[i - 1] == QLatin1Char(':');
             const QString word = sql.mid(i, j - i);
@@ -118,10 +126,10 @@ QString keepAssignments(const QString &sql, const QStringList &keep)
     if (setEnd < 0) return sql;
     const int listEnd = whereAt < 0 ? n : whereAt;
     // The name of a value that is a lone parameter, empty for any other value.
-    auto parameterOf = [&isWordChar](const QString &value) {
+    auto parameterOf = [](const QString &value) {
         if (value.size() < 2 || value[0] != QLatin1Char(':')) return QString();
         for (qsizetype i = 1; i < value.size(); ++i) {
-            if (!isWordChar(value[i])) return QString();
+            if (!isNameChar(value[i])) return QString();
         }
         return value.mid(1);
     };

@@ -29,13 +29,18 @@ struct Result
     std::vector<Row> rows;
 };
 
-// How a journaling transaction makes a change again after a loss (Transaction.h): a plain statement as it ran;
-// a dataset's new row, with `existsSql` (a select of the row by its key, from the new values) telling whether
-// the lost transaction had been committed after all; a dataset's changed row, with only the columns in
-// `changed` written again.
+// How a journaling transaction makes a change again after a loss (Transaction.h): a plain statement as it
+// ran; a dataset's new row, with `existsSql` (a select of the row by its key, from the new values) telling
+// whether the lost transaction had been committed after all; a dataset's changed row, with only the columns
+// in `changed` written again.
 struct Redo
 {
-    enum class Kind { Plain, Insert, Modify };
+    enum class Kind
+    {
+        Plain,
+        Insert,
+        Modify
+    };
     Kind kind = Kind::Plain;
     QStringList changed;
     QString existsSql;
@@ -46,8 +51,8 @@ struct Redo
 // statement that changes data with its values and `redo`.
 // Statements are prepared in SQL dialect 1 unless a dialect is given; dialect 3 lets a statement name a
 // column whose name is a reserved word in double quotes ("CROSS").
-Result run(Transaction &transaction, const QString &sql, const ParameterSource &parameters = {}, int dialect = 1,
-           const Redo &redo = {});
+Result run(Transaction &transaction, const QString &sql, const ParameterSource &parameters = {},
+           int dialect = 1, const Redo &redo = {});
 
 // An open select whose rows are fetched one by one, on a statement of its own that is freed when the cursor
 // closes (so that any number of cursors and statements may run side by side). A hard end of its transaction

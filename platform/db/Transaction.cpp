@@ -139,10 +139,11 @@ void Transaction::redoLostChanges()
         throw;
     }
     if (!refused.isEmpty())
-        throw DatabaseError(QStringLiteral("%1 of the changes made before the connection was lost could not be "
-                                           "made again and were not stored:\r%2")
-                                .arg(refused.size())
-                                .arg(refused.first()));
+        throw DatabaseError(
+            QStringLiteral("%1 of the changes made before the connection was lost could not be "
+                           "made again and were not stored:\r%2")
+                .arg(refused.size())
+                .arg(refused.first()));
 }
 
 void Transaction::setJournaling(bool on)

@@ -126,7 +126,8 @@ void DataSetModel::readAhead()
     } catch (...) {
         const QString text = currentErrorText();
         if (!text.isEmpty())
-            QMetaObject::invokeMethod(this, [text] { showError(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [text] { showError(text); }, Qt::QueuedConnection);
     }
 }
 

@@ -317,15 +317,28 @@ private slots:
         // OK again, the close box, or Escape (which drops the row) and then OK.
         QTest::addColumn<QString>("then");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text Latin-1 lacks") << "text" << "OK" << "U+20AC";
-        QTest::newRow("text Latin-1 lacks, row dropped by Escape") << "text" << "Escape" << "U+20AC";
-        QTest::newRow("row held by another program") << "held" << "OK" << "another user or program";
+        QTest::newRow("text Latin-1 lacks") << "text"
+                                            << "OK"
+                                            << "U+20AC";
+        QTest::newRow("text Latin-1 lacks, row dropped by Escape") << "text"
+                                                                   << "Escape"
+                                                                   << "U+20AC";
+        QTest::newRow("row held by another program") << "held"
+                                                     << "OK"
+                                                     << "another user or program";
         // The window's transaction began before the other program's commit: OK again begins it anew.
-        QTest::newRow("row held, then committed by the other program")
-            << "held commit" << "OK" << "another user or program";
-        QTest::newRow("connection lost, row in edit") << "lost row" << "OK" << "connection";
-        QTest::newRow("connection lost at the commit") << "lost commit" << "OK" << "connection";
-        QTest::newRow("connection lost, then the close box") << "lost commit" << "close" << "connection";
+        QTest::newRow("row held, then committed by the other program") << "held commit"
+                                                                       << "OK"
+                                                                       << "another user or program";
+        QTest::newRow("connection lost, row in edit") << "lost row"
+                                                      << "OK"
+                                                      << "connection";
+        QTest::newRow("connection lost at the commit") << "lost commit"
+                                                       << "OK"
+                                                       << "connection";
+        QTest::newRow("connection lost, then the close box") << "lost commit"
+                                                             << "close"
+                                                             << "connection";
     }
     void failedOkKeepsTheWindowAndStoresOnRetry()
     {
@@ -510,7 +523,8 @@ private slots:
                     Admin::select(w, "Denmark");
                 else
                     w.acAddCountry->trigger();
-                QCOMPARE(w.currentCountryItem()->caption(), leave == "country" ? QString("Denmark") : "Norway");
+                QCOMPARE(w.currentCountryItem()->caption(),
+                         leave == "country" ? QString("Denmark") : "Norway");
                 QCOMPARE(grid->model()->rowCount(), leave == "country" ? 2 : 0);
                 QTest::mouseClick(w.dxbOK, Qt::LeftButton);
             } else {

@@ -362,8 +362,8 @@ private slots:
     void cancelAfterAFailedOkPutsBackTheOpeningLanes()
     {
         OpenCompetition c({RangeC2, countryRow(2, "Zulu"), archerRow(1, 1, "Ann", "1A"),
-                           archerRow(2, 1, "Bo", ""), archerRow(3, 1, "Lu", "01B"), archerRow(4, 1, "Di", "3A"),
-                           archerRow(5, 2, "Zed", "2A")});
+                           archerRow(2, 1, "Bo", ""), archerRow(3, 1, "Lu", "01B"),
+                           archerRow(4, 1, "Di", "3A"), archerRow(5, 2, "Zed", "2A")});
         c.dm.IBTransCompetition.setLockTimeout(1);
         HeldArcherRow held(c.competition.database, 5);
         MessageCapture messages;

@@ -217,7 +217,7 @@ private slots:
             database.setDatabaseName(unreachable(c));
         } else {
             held = std::make_unique<HeldChange>(databaseName,
-                                             "update ARCHER set USERDEF1 = 'held' where ARCHERID = 1");
+                                                "update ARCHER set USERDEF1 = 'held' where ARCHERID = 1");
         }
 
         QVERIFY(!browser->close());

@@ -137,8 +137,8 @@ private slots:
         QVERIFY2(child.exitCode() == exitCode, child.readAllStandardError().constData());
     }
 
-    // A SIGHUP the program inherited as ignored (started under nohup) stays ignored: closing the terminal does
-    // not end the run; SIGTERM still does.
+    // A SIGHUP the program inherited as ignored (started under nohup) stays ignored: closing the terminal
+    // does not end the run; SIGTERM still does.
     void inheritedIgnoredHangUpStaysIgnored()
     {
         QProcess child;

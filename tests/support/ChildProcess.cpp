@@ -16,7 +16,8 @@
 
 extern char **environ;
 
-ChildProcess::ChildProcess(const QString &program, const QStringList &arguments, const QStringList &environment)
+ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
+                           const QStringList &environment)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
@@ -117,13 +118,24 @@ bool ChildProcess::waitForEnd(int milliseconds)
     return true;
 }
 
-bool ChildProcess::exited() const { return m_ended && WIFEXITED(m_status); }
-int ChildProcess::exitCode() const { return exited() ? WEXITSTATUS(m_status) : -1; }
-int ChildProcess::endSignal() const { return m_ended && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0; }
+bool ChildProcess::exited() const
+{
+    return m_ended && WIFEXITED(m_status);
+}
+int ChildProcess::exitCode() const
+{
+    return exited() ? WEXITSTATUS(m_status) : -1;
+}
+int ChildProcess::endSignal() const
+{
+    return m_ended && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0;
+}
 
 QString ChildProcess::endText() const
 {
     if (!m_ended) return QStringLiteral("still running");
     if (exited()) return QStringLiteral("exit code %1").arg(exitCode());
-    return QStringLiteral("signal %1 (%2)").arg(endSignal()).arg(QString::fromLocal8Bit(::strsignal(endSignal())));
+    return QStringLiteral("signal %1 (%2)")
+        .arg(endSignal())
+        .arg(QString::fromLocal8Bit(::strsignal(endSignal())));
 }

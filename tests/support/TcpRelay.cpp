@@ -46,7 +46,10 @@ TcpRelay::TcpRelay(int serverPort) : m_serverPort(serverPort)
     start();
 }
 
-TcpRelay::~TcpRelay() { stop(); }
+TcpRelay::~TcpRelay()
+{
+    stop();
+}
 
 void TcpRelay::start()
 {
@@ -91,7 +94,8 @@ void TcpRelay::run(int listening)
             const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in address = loopback(m_serverPort);
-            if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            if (client >= 0 &&
+                ::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
                 pairs.emplace_back(client, server);
             } else {
                 if (client >= 0) ::close(client);

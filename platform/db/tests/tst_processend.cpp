@@ -63,8 +63,10 @@ int runChild(const QString &mode)
         }
     }
     if (mode == QLatin1String("work"))
-        db::atProcessEnd([database](int) { run(*database, QStringLiteral("insert into COUNTRY (COUNTRYNUMBER, NAME) "
-                                                                    "values (77, 'Stored at the end')")); });
+        db::atProcessEnd([database](int) {
+            run(*database, QStringLiteral("insert into COUNTRY (COUNTRYNUMBER, NAME) "
+                                          "values (77, 'Stored at the end')"));
+        });
     std::puts("ready");
     std::fflush(stdout);
     if (mode == QLatin1String("signal")) {
@@ -84,7 +86,7 @@ private slots:
     void endsWithoutCrash_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<int>("signal");   // sent once the child is ready; 0 for none
+        QTest::addColumn<int>("signal");    // sent once the child is ready; 0 for none
         QTest::addColumn<int>("endSignal"); // the signal that ends it; 0 for exit code 0
         QTest::newRow("exit() with a cursor open") << "exit" << 0 << 0;
         QTest::newRow("return from main, objects never destroyed") << "leaked" << 0 << 0;
@@ -121,7 +123,8 @@ private slots:
             stored.setTransaction(&reader);
             stored.setSql({QStringLiteral("select NAME from COUNTRY where COUNTRYNUMBER = 77")});
             stored.open();
-            QCOMPARE(stored.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Stored at the end"));
+            QCOMPARE(stored.fieldByName(QStringLiteral("NAME")).asString(),
+                     QStringLiteral("Stored at the end"));
         }
     }
 };

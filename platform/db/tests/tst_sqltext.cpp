@@ -39,22 +39,25 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("keep");
         QTest::addColumn<QString>("result");
-        const QString rows = "update ARCHER\nset\n  NAME = :NAME,\n  LANE = :LANE,\n  LANENO = :LANENO\nwhere\n"
-                             "  ARCHERID = :OLD_ARCHERID";
-        QTest::newRow("one of three") << rows << QStringList{"LANE"}
-                                      << "update ARCHER\nset\nLANE = :LANE\nwhere\n  ARCHERID = :OLD_ARCHERID";
+        const QString rows =
+            "update ARCHER\nset\n  NAME = :NAME,\n  LANE = :LANE,\n  LANENO = :LANENO\nwhere\n"
+            "  ARCHERID = :OLD_ARCHERID";
+        QTest::newRow("one of three")
+            << rows << QStringList{"LANE"}
+            << "update ARCHER\nset\nLANE = :LANE\nwhere\n  ARCHERID = :OLD_ARCHERID";
         QTest::newRow("names in any case") << rows << QStringList{"laneno", "name"}
                                            << "update ARCHER\nset\nNAME = :NAME,\nLANENO = :LANENO\nwhere\n"
                                               "  ARCHERID = :OLD_ARCHERID";
         QTest::newRow("none left") << rows << QStringList{"SEX"} << QString();
-        QTest::newRow("without a condition") << "update COMPETITION set NAME = :NAME, PLACE = :PLACE"
-                                             << QStringList{"PLACE"} << "update COMPETITION set\nPLACE = :PLACE";
+        QTest::newRow("without a condition")
+            << "update COMPETITION set NAME = :NAME, PLACE = :PLACE" << QStringList{"PLACE"}
+            << "update COMPETITION set\nPLACE = :PLACE";
         QTest::newRow("quoted name, literal and brackets")
             << "update T set \"CROSS\" = :CROSS, A = 'x, where', B = coalesce(:B, 1), C = :C where K = :OLD_K"
             << QStringList{"CROSS"}
             << "update T set\n\"CROSS\" = :CROSS,\nA = 'x, where',\nB = coalesce(:B, 1)\nwhere K = :OLD_K";
-        QTest::newRow("not an update") << "delete from T where K = :OLD_K" << QStringList{}
-                                       << "delete from T where K = :OLD_K";
+        QTest::newRow("not an update")
+            << "delete from T where K = :OLD_K" << QStringList{} << "delete from T where K = :OLD_K";
     }
     void keepAssignments()
     {

@@ -378,9 +378,10 @@ private slots:
             c.connection.transaction.commit();
             QFAIL("the refused change went unnoticed");
         } catch (const DatabaseError &e) {
-            QVERIFY2(e.message().startsWith("1 of the changes made before the connection was lost could not be "
-                                            "made again and were not stored:\r"),
-                     qPrintable(e.message()));
+            QVERIFY2(
+                e.message().startsWith("1 of the changes made before the connection was lost could not be "
+                                       "made again and were not stored:\r"),
+                qPrintable(e.message()));
         }
         QVERIFY(c.connection.transaction.active());
         c.connection.transaction.commit();
