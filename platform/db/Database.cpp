@@ -25,9 +25,34 @@ IUtil *util()
     return instance;
 }
 
+namespace {
+
+// The next argument of a status vector: a counted string takes three places, every other argument two.
+const intptr_t *nextArgument(const intptr_t *v)
+{
+    return v + (*v == isc_arg_cstring ? 3 : 2);
+}
+
+// The number of the other transaction that the server names in a conflict, 0 where it names none. The
+// server sends it as a text.
+qint64 concurrentTransactionOf(const intptr_t *vector)
+{
+    for (const intptr_t *v = vector; *v != isc_arg_end; v = nextArgument(v)) {
+        if (*v != isc_arg_gds || v[1] != isc_concurrent_transaction) continue;
+        const intptr_t *number = nextArgument(v);
+        if (*number == isc_arg_number) return qint64(number[1]);
+        if (*number == isc_arg_string && number[1])
+            return QByteArray(reinterpret_cast<const char *>(number[1])).toLongLong();
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool isConnectionLoss(const FbException &error)
 {
-    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v += 2) {
+    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v = nextArgument(v)) {
         if (*v != isc_arg_gds)
             continue;
         switch (v[1]) {
@@ -52,7 +77,7 @@ bool isConnectionLoss(const FbException &error)
 
 bool isLockConflict(const FbException &error)
 {
-    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v += 2) {
+    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v = nextArgument(v)) {
         if (*v == isc_arg_gds && (v[1] == isc_deadlock || v[1] == isc_lock_conflict ||
                                   v[1] == isc_update_conflict || v[1] == isc_lock_timeout))
             return true;
@@ -67,7 +92,7 @@ void raise(const FbException &error, const QString &statement, Database *databas
     const QString message = QString::fromLocal8Bit(buffer).trimmed();
     const intptr_t *vector = error.getStatus()->getErrors();
     int code = 0;
-    for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
+    for (const intptr_t *v = vector; *v != isc_arg_end; v = nextArgument(v)) {
         if (*v == isc_arg_gds) {
             code = int(v[1]);
             break;
@@ -81,10 +106,7 @@ void raise(const FbException &error, const QString &statement, Database *databas
     }
     if (isLockConflict(error)) {
         LockConflictError conflict(message, code, statement);
-        for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
-            if (*v == isc_arg_gds && v[1] == isc_concurrent_transaction && v[2] == isc_arg_number)
-                conflict.setConcurrentTransaction(qint64(v[3]));
-        }
+        conflict.setConcurrentTransaction(concurrentTransactionOf(vector));
         throw conflict;
     }
     throw DatabaseError(message, code, statement);

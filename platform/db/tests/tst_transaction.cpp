@@ -39,6 +39,17 @@ void run(Transaction &transaction, const QString &sql)
     statement.execQuery();
 }
 
+// The server's number of the running transaction.
+qint64 transactionNumber(Transaction &transaction)
+{
+    Query number;
+    number.setDatabase(transaction.database());
+    number.setTransaction(&transaction);
+    number.setSql({"select CURRENT_TRANSACTION from RDB$DATABASE"});
+    number.open();
+    return number.field(0).value().toLongLong();
+}
+
 // The countries' names by number, as committed.
 QStringList countryNames(Transaction &reader)
 {
@@ -119,6 +130,7 @@ private slots:
         run(holder.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
         holder.transaction.commit();
         run(holder.transaction, "update COUNTRY set NAME = 'B' where COUNTRYNUMBER = 1");
+        const qint64 holding = transactionNumber(holder.transaction);
 
         QCOMPARE(waiter.transaction.lockTimeout(), -1);
         waiter.transaction.setLockTimeout(seconds);
@@ -129,6 +141,8 @@ private slots:
             QFAIL("the update did not wait for the lock");
         } catch (const LockConflictError &e) {
             QVERIFY2(e.message().contains("deadlock"), qPrintable(e.message()));
+            // Whether that transaction still runs tells a row being changed from one changed and committed.
+            QCOMPARE(e.concurrentTransaction(), holding);
         }
         QVERIFY2(clock.elapsed() >= atLeastMs && clock.elapsed() <= atMostMs, qPrintable(QString::number(clock.elapsed())));
         waiter.transaction.rollback();
