@@ -116,7 +116,8 @@ struct Transaction::Impl
         int dialect;
         Statement::Redo redo;
     };
-    // A statement of it failed since it began: its work may be half done, and disconnecting rolls it back.
+    // A statement of it failed since its work was last ended (a start or a retaining end): that work may be
+    // half done, and disconnecting rolls it back.
     bool failed = false;
     bool journaling = false;
     // The changes since the transaction last ended; while it is not running, the ones it lost.

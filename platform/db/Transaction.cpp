@@ -272,6 +272,7 @@ void Transaction::commitRetaining()
     try {
         d->transaction->commitRetaining(&status);
         d->journal.clear();
+        d->failed = false; // what a failed statement left is ended with the rest
     } catch (const FbException &error) {
         fb::raise(error, {}, d->database);
     }
@@ -289,6 +290,7 @@ void Transaction::rollbackRetaining()
     fb::Status status;
     try {
         d->transaction->rollbackRetaining(&status);
+        d->failed = false;
     } catch (const FbException &error) {
         fb::raise(error, {}, d->database);
     }

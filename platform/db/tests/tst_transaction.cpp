@@ -305,27 +305,43 @@ private slots:
         QVERIFY(!c.transaction.hasLostChanges());
     }
 
-    // Disconnecting commits what runs, but not a transaction in which a statement failed (the half of a store
-    // must not be stored); a connection that was cut (and not noticed yet) is dropped without an error. The
-    // database is closed in every case.
+    // Disconnecting commits what runs, but not a transaction in which a statement failed since its work was
+    // last ended (the half of a store must not be stored); a connection that was cut (and not noticed yet) is
+    // dropped without an error. The database is closed in every case. Each step after country A's insert:
+    // "fail" a refused statement, "cut", a retaining end, or "B" country B's insert.
     void disconnectCommitsOnlyWhatDidNotFail_data()
     {
-        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("nothing failed") << "" << QStringList{"A"};
-        QTest::newRow("a statement failed") << "fail" << QStringList{};
-        QTest::newRow("connection cut") << "cut" << QStringList{};
+        QTest::newRow("nothing failed") << QStringList{} << QStringList{"A"};
+        QTest::newRow("a statement failed") << QStringList{"fail"} << QStringList{};
+        QTest::newRow("connection cut") << QStringList{"cut"} << QStringList{};
+        QTest::newRow("failed, committed retaining, more work")
+            << QStringList{"fail", "commitRetaining", "B"} << QStringList{"A", "B"};
+        QTest::newRow("failed, rolled back retaining, more work")
+            << QStringList{"fail", "rollbackRetaining", "B"} << QStringList{"B"};
+        QTest::newRow("committed retaining, then failed")
+            << QStringList{"commitRetaining", "B", "fail"} << QStringList{"A"};
     }
     void disconnectCommitsOnlyWhatDidNotFail()
     {
-        QFETCH(QString, then);
+        QFETCH(QStringList, steps);
         QFETCH(QStringList, stored);
         TestDatabase file;
         Connection c(file);
         run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
-        if (then == "fail")
-            QVERIFY_THROWS_EXCEPTION(DatabaseError, run(c.transaction, "insert into NOSUCHTABLE values (1)"));
-        if (then == "cut") cutConnection(c.database);
+        for (const QString &step : steps) {
+            if (step == "fail")
+                QVERIFY_THROWS_EXCEPTION(DatabaseError, run(c.transaction, "insert into NOSUCHTABLE values (1)"));
+            else if (step == "cut")
+                cutConnection(c.database);
+            else if (step == "commitRetaining")
+                c.transaction.commitRetaining();
+            else if (step == "rollbackRetaining")
+                c.transaction.rollbackRetaining();
+            else
+                run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'B')");
+        }
         c.database.disconnect();
         QVERIFY(!c.database.connected());
         QVERIFY(!c.transaction.active());
