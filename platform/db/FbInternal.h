@@ -124,6 +124,12 @@ struct Transaction::Impl
     std::vector<Change> journal;
     // A change of this journaling snapshot met another transaction's change: it begins anew before the next.
     bool conflicted = false;
+    // It was begun anew so since its journal was last made again.
+    bool restarted = false;
+    // What making the journal again left out, for the next commit to name; and whether that followed a
+    // restart rather than a lost connection.
+    QStringList leftOut;
+    bool leftOutAfterRestart = false;
     void noteConflict()
     {
         conflicted = transaction && journaling && isolation == Transaction::Isolation::Snapshot;
