@@ -67,6 +67,10 @@ bool isConnectionLoss(const FbException &error)
         case isc_att_shutdown:
         case isc_shutdown:
         case isc_shutinprog:
+        // A server that is stopping refuses logins, then connections, for a moment before it stops
+        // listening.
+        case isc_login_error:
+        case isc_connect_reject:
             return true;
         default:
             break;
@@ -99,10 +103,15 @@ void raise(const FbException &error, const QString &statement, Database *databas
         }
     }
     if (isConnectionLoss(error)) {
+        const QString server = database ? serverOfDatabaseName(database->databaseName()) : QString();
         // Only a connection that was open can be lost; a connection that cannot be made keeps the plain text.
+        // A login refused on the way back from a lost one is still that loss: the server is going.
+        const bool refused = code == isc_login_error || code == isc_connect_reject;
+        if (database && !database->connected() && database->impl()->lost && refused)
+            throw ConnectionError::lost(server, message, code, statement);
         if (!database || !database->connected()) throw ConnectionError(message, code, statement);
         database->impl()->dropLostConnection();
-        throw ConnectionError::lost(serverOfDatabaseName(database->databaseName()), message, code, statement);
+        throw ConnectionError::lost(server, message, code, statement);
     }
     if (isLockConflict(error)) {
         LockConflictError conflict(message, code, statement);
@@ -227,6 +236,7 @@ void Database::Impl::dropLostConnection()
     }
     handles.push_back(attachment);
     attachment = nullptr;
+    lost = true;
     fb::releaseLater(std::move(handles));
 }
 
@@ -317,12 +327,13 @@ void Database::connect()
         if (dpb)
             dpb->dispose();
         provider->release();
-        fb::raise(error);
+        fb::raise(error, {}, this);
     }
 }
 
 void Database::disconnect()
 {
+    d->lost = false;
     // Also the datasets that are open while the connection is lost.
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->close();

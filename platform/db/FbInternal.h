@@ -80,6 +80,8 @@ struct Database::Impl
     QString user;
     QString password;
     Firebird::IAttachment *attachment = nullptr;
+    // A connection was lost since the last disconnect: a failing connect is on the way back from that loss.
+    bool lost = false;
     QPointer<Transaction> defaultTransaction;
     QList<Transaction *> transactions;
     QList<DataSet *> dataSets;
