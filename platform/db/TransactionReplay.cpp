@@ -431,19 +431,20 @@ void Transaction::raiseLeftOut()
     if (d->leftOut.isEmpty()) return;
     const QStringList leftOut = std::exchange(d->leftOut, {});
     constexpr int shownAtMost = 10;
+    // The count first: the text reads on its own and after a window's "...was not stored: ".
     QString message =
         d->leftOutAfterRestart
-            ? QStringLiteral("Of the changes made here, %1 could not be made again after another "
+            ? QStringLiteral("%1 of the changes made here could not be made again after another "
                              "user changed the same rows:")
                   .arg(leftOut.size())
-            : QStringLiteral("Of the changes made before the connection was lost, %1 could not be "
+            : QStringLiteral("%1 of the changes made before the connection was lost could not be "
                              "made again:")
                   .arg(leftOut.size());
     for (const QString &line : leftOut.mid(0, shownAtMost))
         message += QLatin1Char('\r') + line;
     if (leftOut.size() > shownAtMost)
         message += QStringLiteral("\rand %1 more.").arg(leftOut.size() - shownAtMost);
-    message += QStringLiteral("\rEverything else was made again.");
+    message += QStringLiteral("\rThe other changes are in place.");
     throw DatabaseError(message);
 }
 

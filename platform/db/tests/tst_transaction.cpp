@@ -470,6 +470,10 @@ private slots:
         } else {
             // A first line, one line for each change left out, and a last line.
             QCOMPARE(error.split('\r').size(), named.size() + 2);
+            QVERIFY2(error.startsWith(QString("%1 of the changes made before the connection was lost could not "
+                                              "be made again:\r")
+                                          .arg(named.size())),
+                     qPrintable(error));
             for (const QString &text : named)
                 QVERIFY2(error.contains(text), qPrintable(error));
             QVERIFY(transaction.active());
