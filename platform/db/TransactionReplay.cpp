@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace db {
@@ -154,6 +155,9 @@ private:
     // Runs the statement (with `redo` into the journal again); a statement the server refuses for good is
     // left out and named, and false returned.
     bool make(const Change &change, const QString &sql, const Statement::Redo &redo);
+    // Runs `work` for the change; what the server refuses for good (not a lost connection, not a row another
+    // transaction holds) leaves the change out, named with the server's message, and gives false.
+    bool leftOutOnRefusal(const Change &change, const std::function<void()> &work);
     QString rowName(const Change &change, const Values &key) const;
     QString identity(const Change &change, const Values &key) const;
     // Named once per `what` (a row, or a row's column): the last change of it says what was typed here last.
@@ -181,24 +185,15 @@ void Replay::run()
         if (m_notStored.contains(
                 identity(change, redo.kind == Kind::Insert ? redo.keyAfter : redo.keyBefore)))
             continue;
-        try {
+        // A row that cannot be read leaves the change out rather than made blindly.
+        leftOutOnRefusal(change, [&] {
             if (redo.kind == Kind::Insert)
                 insert(change, at);
             else if (redo.kind == Kind::Modify)
                 modify(change, at);
             else
                 remove(change);
-        } catch (const ConnectionError &) {
-            throw;
-        } catch (const LockConflictError &) {
-            throw;
-        } catch (const DatabaseError &error) {
-            // The row could not be read: the change is left out rather than made blindly.
-            if (!m_transaction.active()) throw;
-            leaveOut({}, QStringLiteral("%1: %2").arg(
-                             rowName(change, redo.kind == Kind::Insert ? redo.keyAfter : redo.keyBefore),
-                             error.message()));
-        }
+        });
     }
 }
 
@@ -339,10 +334,17 @@ Row Replay::read(const Change &change, const Values &key)
 bool Replay::make(const Change &change, const QString &sql, const Statement::Redo &redo)
 {
     if (sql.isEmpty()) return true;
-    try {
+    return leftOutOnRefusal(change, [&] {
         Statement::run(
             m_transaction, sql, [&change](const QString &name) { return change.values.value(name); },
             change.dialect, redo);
+    });
+}
+
+bool Replay::leftOutOnRefusal(const Change &change, const std::function<void()> &work)
+{
+    try {
+        work();
         return true;
     } catch (const ConnectionError &) {
         throw;
@@ -352,9 +354,10 @@ bool Replay::make(const Change &change, const QString &sql, const Statement::Red
     } catch (const DatabaseError &error) {
         // A statement that fails leaves the transaction's other changes as they were.
         if (!m_transaction.active()) throw;
-        const bool named = !change.redo.rowSql.isEmpty() && change.redo.kind != Kind::Plain;
-        const Values &key = change.redo.kind == Kind::Insert ? change.redo.keyAfter : change.redo.keyBefore;
-        leaveOut({}, named ? QStringLiteral("%1: %2").arg(rowName(change, key), error.message())
+        const Statement::Redo &redo = change.redo;
+        const bool ofRow = !redo.rowSql.isEmpty() && redo.kind != Kind::Plain;
+        const Values &key = redo.kind == Kind::Insert ? redo.keyAfter : redo.keyBefore;
+        leaveOut({}, ofRow ? QStringLiteral("%1: %2").arg(rowName(change, key), error.message())
                            : error.message());
         return false;
     }

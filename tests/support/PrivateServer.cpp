@@ -1,6 +1,7 @@
 #include "PrivateServer.h"
 
 #include "ChildProcess.h"
+#include "Loopback.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -18,15 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 int freePort()
 {

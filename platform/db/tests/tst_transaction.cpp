@@ -39,30 +39,21 @@ void run(Transaction &transaction, const QString &sql)
     statement.execQuery();
 }
 
+// Opens the query on the select in the transaction.
+void openIn(Transaction &transaction, Query &query, const QString &select)
+{
+    query.setDatabase(transaction.database());
+    query.setTransaction(&transaction);
+    query.setSql({select});
+    query.open();
+}
+
 // The server's number of the running transaction.
 qint64 transactionNumber(Transaction &transaction)
 {
     Query number;
-    number.setDatabase(transaction.database());
-    number.setTransaction(&transaction);
-    number.setSql({"select CURRENT_TRANSACTION from RDB$DATABASE"});
-    number.open();
+    openIn(transaction, number, "select CURRENT_TRANSACTION from RDB$DATABASE");
     return number.field(0).value().toLongLong();
-}
-
-// The countries' names by number, as committed.
-QStringList countryNames(Transaction &reader)
-{
-    Query names;
-    names.setDatabase(reader.database());
-    names.setTransaction(&reader);
-    names.setSql({"select NAME from COUNTRY order by COUNTRYNUMBER"});
-    names.open();
-    QStringList result;
-    for (; !names.eof(); names.next())
-        result << names.field(0).asString();
-    reader.commit();
-    return result;
 }
 
 // Countries 1 "One" and 2 "Two" committed, then a journaling transaction over a query of the countries'
@@ -119,10 +110,7 @@ struct Countries
 QStringList storedCountries(Transaction &reader)
 {
     Query countries;
-    countries.setDatabase(reader.database());
-    countries.setTransaction(&reader);
-    countries.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY order by COUNTRYNUMBER"});
-    countries.open();
+    openIn(reader, countries, "select COUNTRYNUMBER, NAME, CONTACT from COUNTRY order by COUNTRYNUMBER");
     QStringList result;
     for (; !countries.eof(); countries.next()) {
         const QString contact = countries.field(2).asString();
@@ -341,15 +329,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("nothing failed") << QStringList{} << QStringList{"A"};
+        QTest::newRow("nothing failed") << QStringList{} << QStringList{"1 A"};
         QTest::newRow("a statement failed") << QStringList{"fail"} << QStringList{};
         QTest::newRow("connection cut") << QStringList{"cut"} << QStringList{};
         QTest::newRow("failed, committed retaining, more work")
-            << QStringList{"fail", "commitRetaining", "B"} << QStringList{"A", "B"};
+            << QStringList{"fail", "commitRetaining", "B"} << QStringList{"1 A", "2 B"};
         QTest::newRow("failed, rolled back retaining, more work")
-            << QStringList{"fail", "rollbackRetaining", "B"} << QStringList{"B"};
+            << QStringList{"fail", "rollbackRetaining", "B"} << QStringList{"2 B"};
         QTest::newRow("committed retaining, then failed")
-            << QStringList{"commitRetaining", "B", "fail"} << QStringList{"A"};
+            << QStringList{"commitRetaining", "B", "fail"} << QStringList{"1 A"};
     }
     void disconnectCommitsOnlyWhatDidNotFail()
     {
@@ -374,7 +362,7 @@ private slots:
         QVERIFY(!c.database.connected());
         QVERIFY(!c.transaction.active());
         Connection other(file);
-        QCOMPARE(countryNames(other.transaction), stored);
+        QCOMPARE(storedCountries(other.transaction), stored);
         c.database.connect();
         c.database.disconnect();
     }
