@@ -126,7 +126,7 @@ struct Transaction::Impl
     std::vector<Change> journal;
     // A change of this journaling snapshot met another transaction's change: it begins anew before the next.
     bool conflicted = false;
-    // It was begun anew so since its journal was last made again.
+    // It was begun anew after such a change since its journal was last made again.
     bool restarted = false;
     // What making the journal again left out, for the next commit to name; and whether that followed a
     // restart rather than a lost connection.
