@@ -11,12 +11,17 @@
 //   they stood, by the next action. Nothing else is said about the loss.
 // - Journaling windows, whose transaction keeps what it changed until it ends: the administration
 //   (IBTransCompetition), the class setup (IBTransBaseClasses and IBTransCompetition) and the table browser
-//   (its own). The next start of the transaction makes their posted changes again, in order: new rows,
-//   deleted rows, statements (a country's delete), and changed rows with only the columns the window changed,
-//   so that what other users stored meanwhile stays. When the commit itself was lost, the first new row of
-//   the journal tells whether it had landed; if so nothing is made again. A change the server refuses for
-//   good is left out and named once; a row another user holds is tried again at the next start. OK (or the
-//   browser's close) commits; when it cannot, the window stays open with its changes and says why.
+//   (its own). The next start of the transaction makes their posted changes again, in order, each decided on
+//   its own against its row as the server holds it then (the lost commit may have landed, and other users
+//   may have changed the same rows since): a changed column that still holds its old value takes the
+//   window's; one that holds the window's value had landed; one that holds a third value keeps it (another
+//   user's). A new row whose key is taken is the window's own only where it holds the window's values;
+//   otherwise the other row stays and the new one is not stored. A deleted row that is gone had landed; one
+//   changed by another user meanwhile stays. A statement (a country's delete) runs again. A change the server
+//   refuses for good is left out. The next OK (or the browser's close) then names every change left out (the
+//   row, the column, the value kept and the value typed here) in one message instead of committing, the
+//   window staying open with the rest made; OK again stores it. A row another user holds is tried again at
+//   the next start. When OK cannot commit, the window stays open with its changes and says why.
 // - The point-entry window (IBTransPoints, not journaling): a store that meets the loss says the arrows were
 //   not stored and keeps the values shown; the next move or close stores them. As Tallyx closes, such a store
 //   is tried once more at once; if it still fails, one question whether to close anyway.

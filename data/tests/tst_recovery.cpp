@@ -54,6 +54,87 @@ private slots:
         QCOMPARE(f.side.value("select NAME from ARCHER where ARCHERID = 11").toString(), QString("Bodil"));
     }
 
+    // The administration's changes (journaled in the competition transaction) after a commit whose answer was
+    // lost ("answer") or a cut before it ("cut"): what landed is not made again, another user's later change
+    // of the same name stays and is named, a new archer whose key another user took meanwhile is named and
+    // the change of another archer still made. The next ending stores the rest.
+    void journaledArchersAfterALostCommit_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("landed, one name changed later by another user")
+            << "answer" << "update ARCHER set NAME = 'Later' where ARCHERID = 11"
+            << "ARCHER with ARCHERID 11, NAME: another user stored \"Later\" meanwhile, which was kept; "
+               "\"Bo-2\" typed here was not stored."
+            << QStringList{"10 Anna-2", "11 Later", "12 Carl", "13 New"};
+        QTest::newRow("landed") << "answer" << "" << ""
+                                << QStringList{"10 Anna-2", "11 Bo-2", "12 Carl", "13 New"};
+        QTest::newRow("not landed, the new archer's key taken by another user")
+            << "cut" << "insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) values (13, 2, 'Theirs')"
+            << "ARCHER with ARCHERID 13: another user stored or changed a row with this key meanwhile"
+            << QStringList{"10 Anna-2", "11 Bo-2", "12 Carl", "13 Theirs"};
+    }
+    void journaledArchersAfterALostCommit()
+    {
+        QFETCH(QString, loss);
+        QFETCH(QString, other);
+        QFETCH(QString, named);
+        QFETCH(QStringList, stored);
+        CompetitionFixture f(sampleCompetition());
+        f.side.run("set generator GEN_ARCHER_ID to 12");
+        TdmTallyx &dm = f.dm;
+        dm.IBTransCompetition.setJournaling(true);
+        for (const auto &[id, name] : {std::pair{10, "Anna-2"}, std::pair{11, "Bo-2"}}) {
+            QVERIFY(dm.IBQryArcher.locate("ARCHERID", id));
+            dm.IBQryArcher.edit();
+            dm.IBQryArcher.fieldByName("NAME").setAsString(name);
+            dm.IBQryArcher.post();
+        }
+        dm.IBQryArcher.append();
+        QCOMPARE(dm.IBQryArcher.fieldByName("ARCHERID").asInteger(), 13);
+        dm.IBQryArcher.fieldByName("NAME").setAsString("New");
+        dm.IBQryArcher.fieldByName("LANE").setAsString("3A");
+        dm.IBQryArcher.post();
+        // The other user's work comes before the ending reopens the datasets, which makes the changes again.
+        auto meanwhile = [&] {
+            if (!other.isEmpty()) f.side.run(other);
+        };
+        QString error;
+        try {
+            if (loss == "cut") {
+                cutConnection(dm.IBDBCompetition);
+                meanwhile();
+                dm.EndCompetitionTransaction(true);
+            } else {
+                CommitAnswerLost lost(dm.IBTransCompetition, meanwhile);
+                dm.EndCompetitionTransaction(true);
+            }
+            QFAIL("the loss went unnoticed");
+        } catch (const db::ConnectionError &) {
+            // Reopening has made the changes again; what it left out is named at the next ending.
+        }
+        try {
+            dm.EndCompetitionTransaction(true);
+        } catch (const db::DatabaseError &e) {
+            error = e.message();
+        }
+        QVERIFY2(named.isEmpty() ? error.isEmpty() : error.contains(named), qPrintable(error));
+        if (!error.isEmpty()) dm.EndCompetitionTransaction(true);
+        dm.IBTransCompetition.setJournaling(false);
+        QStringList archers;
+        for (int id = 10; id <= 13; ++id) {
+            const QString sql = QString("select NAME from ARCHER where ARCHERID = %1").arg(id);
+            archers << QString("%1 %2").arg(id).arg(f.side.value(sql).toString());
+        }
+        QCOMPARE(archers, stored);
+        if (stored.last() == "13 New")
+            QCOMPARE(f.side.row("select LANE, LANENO, LANELETTER, ENABLETEAM from ARCHER "
+                                "where ARCHERID = 13"),
+                     (QVariantList{"3A", 3, "A", "T"})); // as the data module derived them
+    }
+
     // Both connections cut while idle: the first use reports it (and closes the competition), opening the
     // competition again in the same run works.
     void reopenAfterBothConnectionsWereCut()

@@ -527,7 +527,8 @@ void DataSet::postRow()
     const bool inserting = m_state == DataSetState::Insert;
     Statement::run(
         runningTransaction(), inserting ? insertSql() : modifySql(),
-        [this](const QString &name) { return parameter(name); }, m_dialect, redoOfPost(inserting));
+        [this](const QString &name) { return parameter(name); }, m_dialect,
+        redoOf(inserting ? RowChange::Insert : RowChange::Modify));
     if (inserting) {
         auto row = std::make_shared<Row>(Row{m_nextBookmark++, m_buffer});
         m_all.push_back(row);
@@ -549,26 +550,42 @@ void DataSet::postRow()
     }
 }
 
-Statement::Redo DataSet::redoOfPost(bool inserting) const
+Statement::Redo DataSet::redoOf(RowChange change) const
 {
+    using Kind = Statement::Redo::Kind;
     Statement::Redo redo;
-    if (inserting) {
-        redo.kind = Statement::Redo::Kind::Insert;
-        // The refresh statement selects the row by the key's new values.
-        const QString exists = refreshSql();
-        const QStringList keys = parseParameters(exists).parameters;
-        const bool byFields =
-            !keys.isEmpty() && std::all_of(keys.begin(), keys.end(),
-                                           [this](const QString &key) { return fieldIndex(key) >= 0; });
-        if (byFields) redo.existsSql = exists;
+    const Kind kind = change == RowChange::Insert   ? Kind::Insert
+                      : change == RowChange::Modify ? Kind::Modify
+                                                    : Kind::Delete;
+    redo.kind = kind;
+    // The refresh statement selects the row by the key's new values; it reads the row by its old key too.
+    const QString rowSql = refreshSql();
+    const QStringList keys = parseParameters(rowSql).parameters;
+    const bool byFields =
+        !keys.isEmpty() &&
+        std::all_of(keys.begin(), keys.end(), [this](const QString &key) { return fieldIndex(key) >= 0; });
+    if (byFields) {
+        redo.rowSql = rowSql;
+        for (const QString &key : keys) {
+            const int index = fieldIndex(key);
+            redo.keyBefore.insert(key, m_old.value(index));
+            redo.keyAfter.insert(key, m_buffer.value(index));
+        }
+    }
+    if (kind == Kind::Delete) {
+        for (int index = 0; index < fieldCount(); ++index)
+            redo.before.insert(m_columns[size_t(index)].name, m_old.value(index));
         return redo;
     }
-    redo.kind = Statement::Redo::Kind::Modify;
-    for (const QString &name : parseParameters(modifySql()).parameters) {
+    for (const QString &name : parseParameters(kind == Kind::Insert ? insertSql() : modifySql()).parameters) {
         const int index = fieldIndex(name);
-        if (index >= 0 && !sameValue(m_buffer.value(index), m_old.value(index)) &&
-            !redo.changed.contains(name))
+        if (index < 0 || redo.after.contains(name)) continue;
+        if (kind == Kind::Modify) {
+            if (sameValue(m_buffer.value(index), m_old.value(index))) continue;
             redo.changed << name;
+            redo.before.insert(name, m_old.value(index));
+        }
+        redo.after.insert(name, m_buffer.value(index));
     }
     return redo;
 }
@@ -618,8 +635,9 @@ void DataSet::deleteRecord()
     m_old = row->values;
     m_buffer = row->values;
     try {
-        Statement::run(runningTransaction(), deleteSql(), [this](const QString &name) { return parameter(name); },
-                       m_dialect);
+        Statement::run(
+            runningTransaction(), deleteSql(), [this](const QString &name) { return parameter(name); },
+            m_dialect, redoOf(RowChange::Delete));
     } catch (...) {
         m_old.clear();
         m_buffer.clear();

@@ -227,8 +227,15 @@ private:
     void restartIfConflicted();
     // post() without its second try.
     void postRow();
-    // How a journaling transaction makes the post again after a loss: a new row, or the columns changed.
-    Statement::Redo redoOfPost(bool inserting) const;
+    // How a journaling transaction makes a post or delete of the row in m_old and m_buffer again after a
+    // loss.
+    enum class RowChange
+    {
+        Insert,
+        Modify,
+        Delete
+    };
+    Statement::Redo redoOf(RowChange change) const;
     // Reads a dataset whose connection was lost again; does nothing otherwise. Const for the reads that count
     // rows, as fetching is.
     void restoreIfLost() const;

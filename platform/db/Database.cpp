@@ -25,9 +25,34 @@ IUtil *util()
     return instance;
 }
 
+namespace {
+
+// The next argument of a status vector: a counted string takes three places, every other argument two.
+const intptr_t *nextArgument(const intptr_t *v)
+{
+    return v + (*v == isc_arg_cstring ? 3 : 2);
+}
+
+// The number of the other transaction that the server names in a conflict, 0 where it names none. The
+// server sends it as a text.
+qint64 concurrentTransactionOf(const intptr_t *vector)
+{
+    for (const intptr_t *v = vector; *v != isc_arg_end; v = nextArgument(v)) {
+        if (*v != isc_arg_gds || v[1] != isc_concurrent_transaction) continue;
+        const intptr_t *number = nextArgument(v);
+        if (*number == isc_arg_number) return qint64(number[1]);
+        if (*number == isc_arg_string && number[1])
+            return QByteArray(reinterpret_cast<const char *>(number[1])).toLongLong();
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool isConnectionLoss(const FbException &error)
 {
-    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v += 2) {
+    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v = nextArgument(v)) {
         if (*v != isc_arg_gds)
             continue;
         switch (v[1]) {
@@ -42,6 +67,10 @@ bool isConnectionLoss(const FbException &error)
         case isc_att_shutdown:
         case isc_shutdown:
         case isc_shutinprog:
+        // A server that is stopping refuses logins, then connections, for a moment before it stops
+        // listening.
+        case isc_login_error:
+        case isc_connect_reject:
             return true;
         default:
             break;
@@ -52,7 +81,7 @@ bool isConnectionLoss(const FbException &error)
 
 bool isLockConflict(const FbException &error)
 {
-    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v += 2) {
+    for (const intptr_t *v = error.getStatus()->getErrors(); *v != isc_arg_end; v = nextArgument(v)) {
         if (*v == isc_arg_gds && (v[1] == isc_deadlock || v[1] == isc_lock_conflict ||
                                   v[1] == isc_update_conflict || v[1] == isc_lock_timeout))
             return true;
@@ -67,24 +96,26 @@ void raise(const FbException &error, const QString &statement, Database *databas
     const QString message = QString::fromLocal8Bit(buffer).trimmed();
     const intptr_t *vector = error.getStatus()->getErrors();
     int code = 0;
-    for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
+    for (const intptr_t *v = vector; *v != isc_arg_end; v = nextArgument(v)) {
         if (*v == isc_arg_gds) {
             code = int(v[1]);
             break;
         }
     }
     if (isConnectionLoss(error)) {
+        const QString server = database ? serverOfDatabaseName(database->databaseName()) : QString();
         // Only a connection that was open can be lost; a connection that cannot be made keeps the plain text.
+        // A login refused on the way back from a lost one is still that loss: the server is going.
+        const bool refused = code == isc_login_error || code == isc_connect_reject;
+        if (database && !database->connected() && database->impl()->lost && refused)
+            throw ConnectionError::lost(server, message, code, statement);
         if (!database || !database->connected()) throw ConnectionError(message, code, statement);
         database->impl()->dropLostConnection();
-        throw ConnectionError::lost(serverOfDatabaseName(database->databaseName()), message, code, statement);
+        throw ConnectionError::lost(server, message, code, statement);
     }
     if (isLockConflict(error)) {
         LockConflictError conflict(message, code, statement);
-        for (const intptr_t *v = vector; *v != isc_arg_end; v += 2) {
-            if (*v == isc_arg_gds && v[1] == isc_concurrent_transaction && v[2] == isc_arg_number)
-                conflict.setConcurrentTransaction(qint64(v[3]));
-        }
+        conflict.setConcurrentTransaction(concurrentTransactionOf(vector));
         throw conflict;
     }
     throw DatabaseError(message, code, statement);
@@ -205,6 +236,7 @@ void Database::Impl::dropLostConnection()
     }
     handles.push_back(attachment);
     attachment = nullptr;
+    lost = true;
     fb::releaseLater(std::move(handles));
 }
 
@@ -295,12 +327,13 @@ void Database::connect()
         if (dpb)
             dpb->dispose();
         provider->release();
-        fb::raise(error);
+        fb::raise(error, {}, this);
     }
 }
 
 void Database::disconnect()
 {
+    d->lost = false;
     // Also the datasets that are open while the connection is lost.
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->close();

@@ -80,6 +80,8 @@ struct Database::Impl
     QString user;
     QString password;
     Firebird::IAttachment *attachment = nullptr;
+    // A connection was lost since the last disconnect: a failing connect is on the way back from that loss.
+    bool lost = false;
     QPointer<Transaction> defaultTransaction;
     QList<Transaction *> transactions;
     QList<DataSet *> dataSets;
@@ -116,13 +118,20 @@ struct Transaction::Impl
         int dialect;
         Statement::Redo redo;
     };
-    // A statement of it failed since it began: its work may be half done, and disconnecting rolls it back.
+    // A statement of it failed since its work was last ended (a start or a retaining end): that work may be
+    // half done, and disconnecting rolls it back.
     bool failed = false;
     bool journaling = false;
     // The changes since the transaction last ended; while it is not running, the ones it lost.
     std::vector<Change> journal;
     // A change of this journaling snapshot met another transaction's change: it begins anew before the next.
     bool conflicted = false;
+    // It was begun anew after such a change since its journal was last made again.
+    bool restarted = false;
+    // What making the journal again left out, for the next commit to name; and whether that followed a
+    // restart rather than a lost connection.
+    QStringList leftOut;
+    bool leftOutAfterRestart = false;
     void noteConflict()
     {
         conflicted = transaction && journaling && isolation == Transaction::Isolation::Snapshot;

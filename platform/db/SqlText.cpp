@@ -149,4 +149,39 @@ QString keepAssignments(const QString &sql, const QStringList &keep)
     return result;
 }
 
+QString targetTable(const QString &sql)
+{
+    // The first three words outside texts and comments, a quoted name marked by its opening quote.
+    const int n = sql.size();
+    QStringList words;
+    for (int i = 0; i < n && words.size() < 3;) {
+        const QChar c = sql[i];
+        if (const int end = skipQuotedOrComment(sql, i); end != i) {
+            if (c == QLatin1Char('"'))
+                words << QLatin1Char('"') +
+                             sql.mid(i + 1, end - i - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            else if (c == QLatin1Char('\''))
+                words << QString();
+            i = end;
+        } else if (isNameChar(c)) {
+            int j = i;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            words << sql.mid(i, j - i);
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    auto is = [&words](int at, const char *word) {
+        return words.size() > at && words[at].compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    const int at = is(0, "update")                                                            ? 1
+                   : (is(0, "insert") && is(1, "into")) || (is(0, "delete") && is(1, "from")) ? 2
+                                                                                              : -1;
+    if (at < 0 || words.size() <= at || words[at].isEmpty()) return {};
+    const QString &name = words[at];
+    return name.startsWith(QLatin1Char('"')) ? name.mid(1) : name.toUpper();
+}
+
 } // namespace db

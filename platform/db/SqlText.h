@@ -31,4 +31,8 @@ TALLYXDB_EXPORT ParsedSql parseParameters(const QString &sql);
 // without a "set" list comes back as it is.
 TALLYXDB_EXPORT QString keepAssignments(const QString &sql, const QStringList &keep);
 
+// The table an insert, update or delete statement writes ("insert into T", "update T", "delete from T"):
+// a quoted name as it is, a plain one in capitals as the database keeps it; empty for other statements.
+TALLYXDB_EXPORT QString targetTable(const QString &sql);
+
 } // namespace db

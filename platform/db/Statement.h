@@ -3,6 +3,7 @@
 
 #include "Field.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -29,21 +30,29 @@ struct Result
     std::vector<Row> rows;
 };
 
-// How a journaling transaction makes a change again after a loss (Transaction.h): a plain statement as it
-// ran; a dataset's new row, with `existsSql` (a select of the row by its key, from the new values) telling
-// whether the lost transaction had been committed after all; a dataset's changed row, with only the columns
-// in `changed` written again.
+// How a journaling transaction makes a change again after a loss (Transaction.h). A plain statement runs
+// again as it ran. A dataset's change is decided against its row as the server holds it then, read by
+// `rowSql` (the dataset's select of one row by its key's parameters; without it the change runs again as it
+// ran, a changed row writing only the columns changed): a new row with its values `after`; a changed row with
+// the parameters of the columns changed, their values `before` and `after` the change; a deleted row with
+// its values `before`. `keyBefore` and `keyAfter` give the key's parameters the row's key before and after
+// the change. Values are by the statements' parameters, which are named after the columns.
 struct Redo
 {
     enum class Kind
     {
         Plain,
         Insert,
-        Modify
+        Modify,
+        Delete
     };
     Kind kind = Kind::Plain;
+    QString rowSql;
+    QHash<QString, QVariant> keyBefore;
+    QHash<QString, QVariant> keyAfter;
     QStringList changed;
-    QString existsSql;
+    QHash<QString, QVariant> before;
+    QHash<QString, QVariant> after;
 };
 
 // Starts the transaction when needed (connecting its database first), runs the statement and returns every

@@ -6,11 +6,18 @@
 #include "SqlText.h"
 #include "Statement.h"
 
-#include <algorithm>
-
 using namespace Firebird;
 
 namespace db {
+
+namespace {
+Transaction::CommitHook afterServerCommit;
+}
+
+void Transaction::setAfterServerCommit(CommitHook hook)
+{
+    afterServerCommit = std::move(hook);
+}
 
 Transaction::Transaction(Database *database, QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
 {
@@ -91,66 +98,12 @@ void Transaction::start()
     if (!d->journal.empty()) redoLostChanges();
 }
 
-// The changes the transaction lost, made again in the new one in their order. A transaction ends as a whole:
-// when the first new row of the journal is in the database already, the lost transaction was committed
-// before its answer was lost, and nothing is made again. Otherwise each change runs again, a changed row
-// writing only the columns the window changed, so that what other users stored since stays. Should the
-// connection be lost again meanwhile, or another transaction hold a row, the new transaction is dropped and
-// the changes stay for the next start. A change the server refuses for good (a key, a rule) is left out: the
-// rest are made, the transaction runs, and the error names what was left out, so that a journal can never
-// keep the transaction from starting.
-void Transaction::redoLostChanges()
-{
-    std::vector<Impl::Change> lost = std::move(d->journal);
-    d->journal.clear(); // each change goes back into the journal as it runs again
-    auto valuesOf = [](const Impl::Change &change) {
-        return [&change](const QString &name) { return change.values.value(name); };
-    };
-    QStringList refused;
-    try {
-        const auto firstInsert = std::find_if(lost.begin(), lost.end(), [](const Impl::Change &change) {
-            return change.redo.kind == Statement::Redo::Kind::Insert;
-        });
-        if (firstInsert != lost.end() && !firstInsert->redo.existsSql.isEmpty() &&
-            !Statement::run(*this, firstInsert->redo.existsSql, valuesOf(*firstInsert), firstInsert->dialect)
-                 .rows.empty())
-            return;
-        for (const Impl::Change &change : lost) {
-            const QString sql = change.redo.kind == Statement::Redo::Kind::Modify
-                                    ? keepAssignments(change.sql, change.redo.changed)
-                                    : change.sql;
-            if (sql.isEmpty()) continue;
-            try {
-                Statement::run(*this, sql, valuesOf(change), change.dialect, change.redo);
-            } catch (const ConnectionError &) {
-                throw;
-            } catch (const LockConflictError &) {
-                // Another transaction holds the row: the next start tries again.
-                throw;
-            } catch (const DatabaseError &error) {
-                // A statement that fails leaves the transaction's other changes as they were.
-                if (!active()) throw;
-                refused << error.message();
-            }
-        }
-    } catch (...) {
-        abandonAfterFailure();
-        d->journal = std::move(lost);
-        throw;
-    }
-    if (!refused.isEmpty())
-        throw DatabaseError(
-            QStringLiteral("%1 of the changes made before the connection was lost could not be "
-                           "made again and were not stored:\r%2")
-                .arg(refused.size())
-                .arg(refused.first()));
-}
-
 void Transaction::setJournaling(bool on)
 {
     d->journaling = on;
     if (on) return;
     d->journal.clear();
+    d->leftOut.clear();
     d->conflicted = false; // nothing would make its changes again
 }
 
@@ -167,6 +120,7 @@ bool Transaction::hasLostChanges() const
 void Transaction::restartIfConflicted()
 {
     if (!active() || !d->conflicted) return;
+    d->restarted = true;
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->readAgainLater();
     abandonAfterFailure(); // the journal stays, to be made again by the next start
@@ -225,11 +179,13 @@ void Transaction::commit()
     startIfLost();
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
+    raiseLeftOut();
     closeDataSets();
     fb::Status status;
     try {
         d->transaction->commit(&status); // releases the interface on success
         d->transaction = nullptr;
+        if (afterServerCommit) afterServerCommit(*this);
         d->journal.clear();
     } catch (const FbException &error) {
         // A lost connection's handles go with the connection when raise() drops it, unasked.
@@ -241,6 +197,7 @@ void Transaction::commit()
 
 void Transaction::rollback()
 {
+    d->leftOut.clear();
     if (hasLostChanges()) {
         d->journal.clear(); // the server has none of them
         return;
@@ -268,10 +225,13 @@ void Transaction::commitRetaining()
     startIfLost();
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
+    raiseLeftOut();
     fb::Status status;
     try {
         d->transaction->commitRetaining(&status);
+        if (afterServerCommit) afterServerCommit(*this);
         d->journal.clear();
+        d->failed = false; // what a failed statement left is ended with the rest
     } catch (const FbException &error) {
         fb::raise(error, {}, d->database);
     }
@@ -279,6 +239,7 @@ void Transaction::commitRetaining()
 
 void Transaction::rollbackRetaining()
 {
+    d->leftOut.clear();
     if (hasLostChanges()) {
         d->journal.clear();
         return;
@@ -289,6 +250,7 @@ void Transaction::rollbackRetaining()
     fb::Status status;
     try {
         d->transaction->rollbackRetaining(&status);
+        d->failed = false;
     } catch (const FbException &error) {
         fb::raise(error, {}, d->database);
     }

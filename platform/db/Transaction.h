@@ -6,16 +6,25 @@
 //
 // A journaling transaction also keeps what it changed until it ends, so that a lost connection or a failed
 // commit loses none of it: the next start makes those changes again first, and commit() of the transaction
-// that is no longer running starts it so. Nothing is made again when the lost commit had landed after all
-// (its first new row is there); a changed row writes only the columns changed; a change the server refuses
-// for good is left out, and the start that left it out raises an error naming it, with the transaction
-// running. Rolling back, or switching the journal off, forgets them. A
-// journaling snapshot whose change met another transaction's change of the same row is begun anew in the
-// same way before it tries again (restartIfConflicted()).
+// that is no longer running starts it so. A lost commit may have landed before its answer was lost, and
+// other users may have changed the same rows since, so each change of a dataset's row is decided on its own
+// against the row as the server holds it then. A changed column that still holds its value from before the
+// change is written; one that holds the value written here already had landed; one that holds a third value
+// was changed by another user meanwhile and keeps that value. A new row whose key is taken is this
+// transaction's own (landed) only where it holds the values written here; otherwise the other row stays and
+// the new one is left out, with the later changes of it. A deleted row that is gone had landed; one that
+// another user changed meanwhile stays. Other statements run again as they ran. A change the server refuses
+// for good is left out too. The next commit (also retaining) then raises one error naming each change left
+// out (the row, the column, the value kept and the value written here) instead of committing: the rest is
+// made, the transaction runs, and committing again stores it. Rolling back, or switching the journal off,
+// forgets the changes and what was left out. A journaling snapshot whose change met
+// another transaction's change of the same row is begun anew in the same way before it tries again
+// (restartIfConflicted()).
 
 #include "tallyxdb_export.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -58,6 +67,12 @@ public:
     // nothing would make their changes again.
     void restartIfConflicted();
 
+    // For tests: runs after the server has committed (also retaining), before the commit counts as done
+    // here. A hook that cuts the connection and raises the error of that stands for a commit whose answer was
+    // lost. An empty hook removes it.
+    using CommitHook = std::function<void(Transaction &)>;
+    static void setAfterServerCommit(CommitHook hook);
+
     // How long a statement waits for a row another transaction holds: negative waits for ever (the default),
     // 0 not at all, n > 0 that many seconds; then a LockConflictError. Takes effect at the next start.
     void setLockTimeout(int seconds);
@@ -85,6 +100,8 @@ private:
     void closeDataSets();
     void abandonAfterFailure();
     void redoLostChanges();
+    // Names what the last making again left out, once: the transaction runs on.
+    void raiseLeftOut();
     void startIfLost();
 
     std::unique_ptr<Impl> d;

@@ -5,6 +5,8 @@
 #include "TallyxSettings.h"
 #include "Transaction.h"
 
+#include <stdexcept>
+
 qint64 attachmentId(db::Database &database)
 {
     db::Transaction reader(&database);
@@ -37,4 +39,24 @@ void cutConnection(const QString &databaseName, qint64 attachment)
     cut.execQuery();
     transaction.commit();
     admin.disconnect();
+}
+
+CommitAnswerLost::CommitAnswerLost(db::Transaction &transaction, std::function<void()> meanwhile)
+    : m_transaction(&transaction)
+{
+    db::Transaction::setAfterServerCommit([this, meanwhile](db::Transaction &committed) {
+        if (&committed != m_transaction || m_happened) return;
+        m_happened = true;
+        db::Database &database = *committed.database();
+        cutConnection(database);
+        if (meanwhile) meanwhile();
+        // The next request meets the cut: the connection is dropped and its error raised.
+        database.tableNames();
+        throw std::logic_error("the cut connection went unnoticed");
+    });
+}
+
+CommitAnswerLost::~CommitAnswerLost()
+{
+    db::Transaction::setAfterServerCommit({});
 }

@@ -67,6 +67,24 @@ private slots:
         QCOMPARE(db::keepAssignments(sql, keep), result);
     }
 
+    void targetTable_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("update, lower case") << "update competition\nset NAME = :NAME" << "COMPETITION";
+        QTest::newRow("insert") << "insert into ARCHER (ARCHERID) values (:ARCHERID)" << "ARCHER";
+        QTest::newRow("delete, quoted name")
+            << "delete from \"Odd \"\"Name\"\"\" where \"K\" = :OLD_K" << "Odd \"Name\"";
+        QTest::newRow("after a comment") << "/* update X */ delete from POINTS where A = 1" << "POINTS";
+        QTest::newRow("a select") << "select * from ARCHER" << "";
+    }
+    void targetTable()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, table);
+        QCOMPARE(db::targetTable(sql), table);
+    }
+
     void quoting()
     {
         QCOMPARE(db::quoteString("O'Brien"), QString("'O''Brien'"));

@@ -39,28 +39,31 @@ void run(Transaction &transaction, const QString &sql)
     statement.execQuery();
 }
 
-// The countries' names by number, as committed.
-QStringList countryNames(Transaction &reader)
+// Opens the query on the select in the transaction.
+void openIn(Transaction &transaction, Query &query, const QString &select)
 {
-    Query names;
-    names.setDatabase(reader.database());
-    names.setTransaction(&reader);
-    names.setSql({"select NAME from COUNTRY order by COUNTRYNUMBER"});
-    names.open();
-    QStringList result;
-    for (; !names.eof(); names.next())
-        result << names.field(0).asString();
-    reader.commit();
-    return result;
+    query.setDatabase(transaction.database());
+    query.setTransaction(&transaction);
+    query.setSql({select});
+    query.open();
 }
 
-// Country 1 "Kept" committed, then a journaling transaction over a query of the countries' numbers, names
-// and contacts, written back through update statements as a window's would be.
+// The server's number of the running transaction.
+qint64 transactionNumber(Transaction &transaction)
+{
+    Query number;
+    openIn(transaction, number, "select CURRENT_TRANSACTION from RDB$DATABASE");
+    return number.field(0).value().toLongLong();
+}
+
+// Countries 1 "One" and 2 "Two" committed, then a journaling transaction over a query of the countries'
+// numbers, names and contacts, written back through update statements as a window's would be.
 struct Countries
 {
     explicit Countries(const TestDatabase &file) : connection(file)
     {
-        run(connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'Kept')");
+        run(connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'One')");
+        run(connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'Two')");
         connection.transaction.commit();
         connection.transaction.setJournaling(true);
         update.refreshSql = QStringList{"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY",
@@ -69,31 +72,55 @@ struct Countries
                                        "values (:COUNTRYNUMBER, :NAME, :CONTACT)"};
         update.modifySql = QStringList{"update COUNTRY set", "  NAME = :NAME,", "  CONTACT = :CONTACT",
                                        "where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
+        update.deleteSql = QStringList{"delete from COUNTRY where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
         query.setDatabase(&connection.database);
         query.setUpdateObject(&update);
         query.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY order by COUNTRYNUMBER"});
         query.open();
     }
-    // The first row renamed "Renamed" and row 2 "New" appended, each posted; then the connection is cut, and
-    // the commit meets the cut: the changes are the journal's.
-    void changeAndLoseTheCommit()
+    // "rename N NAME", "insert N NAME", "delete N" through the query, each posted; "run SQL" as it is.
+    void change(const QString &step)
     {
-        query.first();
-        query.edit();
-        query.fieldByName("NAME").setAsString("Renamed");
+        const QStringList words = step.split(' ');
+        if (words[0] == "run") {
+            run(connection.transaction, step.mid(4));
+            return;
+        }
+        const int number = words[1].toInt();
+        if (words[0] == "insert") {
+            query.append();
+            query.fieldByName("COUNTRYNUMBER").setAsInteger(number);
+        } else {
+            QVERIFY(query.locate("COUNTRYNUMBER", number));
+            if (words[0] == "delete") {
+                query.deleteRecord();
+                return;
+            }
+            query.edit();
+        }
+        query.fieldByName("NAME").setAsString(words[2]);
         query.post();
-        query.append();
-        query.fieldByName("COUNTRYNUMBER").setAsInteger(2);
-        query.fieldByName("NAME").setAsString("New");
-        query.post();
-        cutConnection(connection.database);
-        QVERIFY_THROWS_EXCEPTION(ConnectionError, connection.transaction.commit());
-        QVERIFY(connection.transaction.hasLostChanges());
     }
     Connection connection;
     UpdateSql update;
     Query query;
 };
+
+// The countries as committed, "number name" and " / contact" where there is one.
+QStringList storedCountries(Transaction &reader)
+{
+    Query countries;
+    openIn(reader, countries, "select COUNTRYNUMBER, NAME, CONTACT from COUNTRY order by COUNTRYNUMBER");
+    QStringList result;
+    for (; !countries.eof(); countries.next()) {
+        const QString contact = countries.field(2).asString();
+        result << QString("%1 %2%3")
+                      .arg(countries.field(0).asInteger())
+                      .arg(countries.field(1).asString(), contact.isEmpty() ? QString() : " / " + contact);
+    }
+    reader.commit();
+    return result;
+}
 
 } // namespace
 
@@ -119,6 +146,7 @@ private slots:
         run(holder.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
         holder.transaction.commit();
         run(holder.transaction, "update COUNTRY set NAME = 'B' where COUNTRYNUMBER = 1");
+        const qint64 holding = transactionNumber(holder.transaction);
 
         QCOMPARE(waiter.transaction.lockTimeout(), -1);
         waiter.transaction.setLockTimeout(seconds);
@@ -129,6 +157,8 @@ private slots:
             QFAIL("the update did not wait for the lock");
         } catch (const LockConflictError &e) {
             QVERIFY2(e.message().contains("deadlock"), qPrintable(e.message()));
+            // Whether that transaction still runs tells a row being changed from one changed and committed.
+            QCOMPARE(e.concurrentTransaction(), holding);
         }
         QVERIFY2(clock.elapsed() >= atLeastMs && clock.elapsed() <= atMostMs, qPrintable(QString::number(clock.elapsed())));
         waiter.transaction.rollback();
@@ -291,101 +321,154 @@ private slots:
         QVERIFY(!c.transaction.hasLostChanges());
     }
 
-    // Disconnecting commits what runs, but not a transaction in which a statement failed (the half of a store
-    // must not be stored); a connection that was cut (and not noticed yet) is dropped without an error. The
-    // database is closed in every case.
+    // Disconnecting commits what runs, but not a transaction in which a statement failed since its work was
+    // last ended (the half of a store must not be stored); a connection that was cut (and not noticed yet) is
+    // dropped without an error. The database is closed in every case. Each step after country A's insert:
+    // "fail" a refused statement, "cut", a retaining end, or "B" country B's insert.
     void disconnectCommitsOnlyWhatDidNotFail_data()
     {
-        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("nothing failed") << "" << QStringList{"A"};
-        QTest::newRow("a statement failed") << "fail" << QStringList{};
-        QTest::newRow("connection cut") << "cut" << QStringList{};
+        QTest::newRow("nothing failed") << QStringList{} << QStringList{"1 A"};
+        QTest::newRow("a statement failed") << QStringList{"fail"} << QStringList{};
+        QTest::newRow("connection cut") << QStringList{"cut"} << QStringList{};
+        QTest::newRow("failed, committed retaining, more work")
+            << QStringList{"fail", "commitRetaining", "B"} << QStringList{"1 A", "2 B"};
+        QTest::newRow("failed, rolled back retaining, more work")
+            << QStringList{"fail", "rollbackRetaining", "B"} << QStringList{"2 B"};
+        QTest::newRow("committed retaining, then failed")
+            << QStringList{"commitRetaining", "B", "fail"} << QStringList{"1 A"};
     }
     void disconnectCommitsOnlyWhatDidNotFail()
     {
-        QFETCH(QString, then);
+        QFETCH(QStringList, steps);
         QFETCH(QStringList, stored);
         TestDatabase file;
         Connection c(file);
         run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'A')");
-        if (then == "fail")
-            QVERIFY_THROWS_EXCEPTION(DatabaseError, run(c.transaction, "insert into NOSUCHTABLE values (1)"));
-        if (then == "cut") cutConnection(c.database);
+        for (const QString &step : steps) {
+            if (step == "fail")
+                QVERIFY_THROWS_EXCEPTION(DatabaseError, run(c.transaction, "insert into NOSUCHTABLE values (1)"));
+            else if (step == "cut")
+                cutConnection(c.database);
+            else if (step == "commitRetaining")
+                c.transaction.commitRetaining();
+            else if (step == "rollbackRetaining")
+                c.transaction.rollbackRetaining();
+            else
+                run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'B')");
+        }
         c.database.disconnect();
         QVERIFY(!c.database.connected());
         QVERIFY(!c.transaction.active());
         Connection other(file);
-        QCOMPARE(countryNames(other.transaction), stored);
+        QCOMPARE(storedCountries(other.transaction), stored);
         c.database.connect();
         c.database.disconnect();
     }
 
-    // After a commit whose answer was lost: the lost transaction had been committed (its new row is there),
-    // so nothing is made again, and what another user changed since stays.
-    void lostCommitThatLandedIsNotMadeAgain()
+    // Changes lost with the connection are made again each on its own, against its row as the server holds
+    // it then: the commit whose answer was lost ("answer") had landed, the one cut before ("cut") had not.
+    // Whatever another user changed meanwhile stays, and the error after the rest was made names each change
+    // left out for it; the next commit stores the rest.
+    void replayDecidesEachChangeOnItsRow_data()
     {
-        TestDatabase file;
-        Countries c(file);
-        c.changeAndLoseTheCommit();
-        // As the server would have it had the commit arrived and only its answer been lost.
-        Connection other(file);
-        run(other.transaction, "update COUNTRY set NAME = 'Renamed' where COUNTRYNUMBER = 1");
-        run(other.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'New')");
-        other.transaction.commit();
-        run(other.transaction, "update COUNTRY set NAME = 'Theirs' where COUNTRYNUMBER = 1");
-        other.transaction.commit();
-
-        c.connection.transaction.commit();
-        QVERIFY(!c.connection.transaction.hasLostChanges());
-        QCOMPARE(countryNames(other.transaction), (QStringList{"Theirs", "New"}));
+        QTest::addColumn<QStringList>("here");
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QStringList>("stored");
+        const QString later = "update COUNTRY set NAME = 'Later-2' where COUNTRYNUMBER = 2";
+        const QStringList laterNamed{"COUNTRY with COUNTRYNUMBER 2, NAME: another user stored \"Later-2\" "
+                                     "meanwhile, which was kept; \"Renamed-2\" typed here was not stored."};
+        QTest::newRow("landed edits, one changed later by another user")
+            << QStringList{"rename 1 Renamed-1", "rename 2 Renamed-2"} << "answer" << QStringList{later}
+            << laterNamed << QStringList{"1 Renamed-1", "2 Later-2"};
+        QTest::newRow("landed edits, retaining")
+            << QStringList{"rename 1 Renamed-1", "rename 2 Renamed-2"} << "answer retaining"
+            << QStringList{later} << laterNamed << QStringList{"1 Renamed-1", "2 Later-2"};
+        QTest::newRow("landed new row and its edit, another column changed later")
+            << QStringList{"insert 3 New", "rename 3 Newer", "rename 1 Renamed"} << "answer"
+            << QStringList{"update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 1"}
+            << QStringList{} << QStringList{"1 Renamed / Their contact", "2 Two", "3 Newer"};
+        QTest::newRow("new row not landed, its key taken by another user")
+            << QStringList{"insert 3 Mine", "rename 3 Mine-2", "rename 1 Renamed"} << "cut"
+            << QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME) values (3, 'Theirs')"}
+            << QStringList{"COUNTRY with COUNTRYNUMBER 3: another user stored or changed a row with this key "
+                           "meanwhile (NAME \"Theirs\", typed here \"Mine-2\"), which was kept; the new row "
+                           "typed here was not stored over it."}
+            << QStringList{"1 Renamed", "2 Two", "3 Theirs"};
+        QTest::newRow("edits not landed, another user's change of another column and of the same")
+            << QStringList{"rename 1 Renamed", "rename 2 Renamed-2"} << "cut"
+            << QStringList{"update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 1", later}
+            << laterNamed << QStringList{"1 Renamed / Their contact", "2 Later-2"};
+        QTest::newRow("landed delete") << QStringList{"delete 2", "rename 1 Renamed"} << "answer"
+                                       << QStringList{} << QStringList{} << QStringList{"1 Renamed"};
+        QTest::newRow("delete not landed, the row changed by another user")
+            << QStringList{"delete 2", "rename 1 Renamed"} << "cut"
+            << QStringList{"update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 2"}
+            << QStringList{"COUNTRY with COUNTRYNUMBER 2: another user changed the row meanwhile (CONTACT "
+                           "\"Their contact\"), which was kept; it was not deleted."}
+            << QStringList{"1 Renamed", "2 Two / Their contact"};
+        QTest::newRow("statement refused")
+            << QStringList{"run insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Mine')",
+                           "rename 1 Renamed"}
+            << "cut" << QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Theirs')"}
+            << QStringList{"violation of PRIMARY or UNIQUE KEY"}
+            << QStringList{"1 Renamed", "2 Two", "5 Theirs"};
     }
-
-    // A changed row lost with the connection is written again column by column: the name typed here, the
-    // contact another user stored meanwhile.
-    void replayWritesOnlyTheColumnsChanged()
+    void replayDecidesEachChangeOnItsRow()
     {
+        QFETCH(QStringList, here);
+        QFETCH(QString, loss);
+        QFETCH(QStringList, others);
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, stored);
         TestDatabase file;
         Countries c(file);
-        c.changeAndLoseTheCommit();
-        Connection other(file);
-        run(other.transaction, "update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 1");
-        other.transaction.commit();
-
-        c.connection.transaction.commit();
-        QCOMPARE(countryNames(other.transaction), (QStringList{"Renamed", "New"}));
-        Query contact;
-        contact.setDatabase(&other.database);
-        contact.setSql({"select CONTACT from COUNTRY where COUNTRYNUMBER = 1"});
-        contact.open();
-        QCOMPARE(contact.field(0).asString(), QString("Their contact"));
-        other.transaction.commit();
-    }
-
-    // A change the server refuses for good when it is made again is left out, once, with an error that says
-    // so: the rest is made, and the transaction starts and commits as usual afterwards.
-    void refusedChangeDoesNotBlockTheTransaction()
-    {
-        TestDatabase file;
-        Countries c(file);
-        run(c.connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Mine')");
-        c.changeAndLoseTheCommit();
-        Connection other(file);
-        run(other.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Theirs')");
-        other.transaction.commit();
-
-        try {
-            c.connection.transaction.commit();
-            QFAIL("the refused change went unnoticed");
-        } catch (const DatabaseError &e) {
-            QVERIFY2(
-                e.message().startsWith("1 of the changes made before the connection was lost could not be "
-                                       "made again and were not stored:\r"),
-                qPrintable(e.message()));
+        Transaction &transaction = c.connection.transaction;
+        for (const QString &step : here)
+            c.change(step);
+        if (loss == "cut") {
+            cutConnection(c.connection.database);
+            QVERIFY_THROWS_EXCEPTION(ConnectionError, transaction.commit());
+        } else {
+            CommitAnswerLost lost(transaction);
+            if (loss == "answer retaining")
+                QVERIFY_THROWS_EXCEPTION(ConnectionError, transaction.commitRetaining());
+            else
+                QVERIFY_THROWS_EXCEPTION(ConnectionError, transaction.commit());
+            QVERIFY(lost.happened());
         }
-        QVERIFY(c.connection.transaction.active());
-        c.connection.transaction.commit();
-        QCOMPARE(countryNames(other.transaction), (QStringList{"Renamed", "New", "Theirs"}));
+        QVERIFY(transaction.hasLostChanges());
+        Connection other(file);
+        for (const QString &sql : others) {
+            run(other.transaction, sql);
+            other.transaction.commit();
+        }
+
+        QString error;
+        try {
+            transaction.commit();
+        } catch (const DatabaseError &e) {
+            error = e.message();
+        }
+        if (named.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            // A first line, one line for each change left out, and a last line.
+            QCOMPARE(error.split('\r').size(), named.size() + 2);
+            QVERIFY2(error.startsWith(QString("%1 of the changes made before the connection was lost could not "
+                                              "be made again:\r")
+                                          .arg(named.size())),
+                     qPrintable(error));
+            for (const QString &text : named)
+                QVERIFY2(error.contains(text), qPrintable(error));
+            QVERIFY(transaction.active());
+            transaction.commit();
+        }
+        QVERIFY(!transaction.hasLostChanges());
+        QCOMPARE(storedCountries(other.transaction), stored);
     }
 
     // Cut while a statement runs, while a half-fetched select is open, and before a rollback: each gives one
