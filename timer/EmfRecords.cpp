@@ -1,16 +1,15 @@
 #include "EmfRecords.h"
 
+#include <uemf.h>
+#include <uemf_safe.h>
+
 #include <cstdint>
 
 namespace {
 
-constexpr std::uint32_t emrHeader = 1;
-constexpr std::uint32_t emrEof = 14;
-constexpr std::uint32_t emrLast = 122; // the highest record type there is
 constexpr std::uint32_t emfSignature = 0x464D4520;
-constexpr std::uint64_t headerFixedSize = 88;       // up to and including the device's size in millimetres
-constexpr std::uint64_t headerPixelFormatEnd = 100; // with the pixel format's size and offset
-constexpr std::uint64_t eofFixedSize = 20;
+constexpr std::uint64_t headerBaseSize = 88;        // up to and including the device's size in millimetres
+constexpr std::uint64_t pixelFormatFieldsEnd = 100; // the first extension: the pixel format's size and offset
 
 std::uint32_t le32(const unsigned char *at)
 {
@@ -26,27 +25,23 @@ bool inRecord(std::uint64_t offset, std::uint64_t count, std::uint64_t fixedSize
 
 // The converter reads the description wherever its offset points, and one of no characters up to a
 // terminator it may never meet: such a description must point nowhere.
-bool descriptionIsSound(const unsigned char *header, std::uint32_t size)
+bool descriptionIsSound(std::uint32_t characters, std::uint32_t offset, std::uint32_t size)
 {
-    const std::uint32_t characters = le32(header + 60); // UTF-16
-    const std::uint32_t offset = le32(header + 64);
     if (characters == 0) return offset == 0;
-    return inRecord(offset, 2 * std::uint64_t(characters), headerFixedSize, size);
+    return inRecord(offset, 2 * std::uint64_t(characters), headerBaseSize, size);
 }
 
+// The header's own fields; libuemf checks only that it is as long as the base header.
 bool headerIsSound(const unsigned char *header, std::uint32_t size)
 {
-    if (size < headerFixedSize || le32(header + 40) != emfSignature) return false;
-    if (!descriptionIsSound(header, size)) return false;
-    return size < headerPixelFormatEnd ||
-           inRecord(le32(header + 92), le32(header + 88), headerFixedSize, size);
-}
-
-bool eofIsSound(const unsigned char *eof, std::uint32_t size)
-{
-    if (size < eofFixedSize) return false;
-    const std::uint64_t paletteBytes = 4 * std::uint64_t(le32(eof + 8));
-    return inRecord(le32(eof + 12), paletteBytes, 16, size);
+    if (le32(header + 40) != emfSignature) return false;
+    const std::uint32_t characters = le32(header + 60); // UTF-16
+    const std::uint32_t offset = le32(header + 64);
+    if (!descriptionIsSound(characters, offset, size)) return false;
+    // The extension holds a pixel format only where the header is long enough and no description starts
+    // inside it: a description right after the base header takes its place.
+    const bool extended = size >= pixelFormatFieldsEnd && (characters == 0 || offset >= pixelFormatFieldsEnd);
+    return !extended || inRecord(le32(header + 92), le32(header + 88), headerBaseSize, size);
 }
 
 } // namespace
@@ -55,16 +50,17 @@ bool EmfRecordsAreWhole(const unsigned char *bytes, std::size_t size)
 {
     std::size_t at = 0;
     while (size - at >= 8) {
-        const std::uint32_t type = le32(bytes + at);
-        const std::uint32_t recordSize = le32(bytes + at + 4);
-        if (recordSize < 8) return false;
+        const unsigned char *record = bytes + at;
+        const std::uint32_t type = le32(record);
+        const std::uint32_t recordSize = le32(record + 4);
+        if (recordSize < 8 || recordSize > size - at) return false;
+        // Sizes in whole words keep every record aligned for libuemf, which reads the fields in place.
         if (recordSize % 4 != 0) return false;
-        if (recordSize > size - at) return false;
-        if (type == 0 || type > emrLast) return false;
-        if (at == 0 && type != emrHeader) return false; // the header first
-        if (at != 0 && type == emrHeader) return false; // and only there
-        if (type == emrHeader && !headerIsSound(bytes + at, recordSize)) return false;
-        if (type == emrEof) return eofIsSound(bytes + at, recordSize);
+        if (type < U_EMR_MIN || type > U_EMR_MAX) return false;
+        if ((at == 0) != (type == U_EMR_HEADER)) return false; // the header first and only there
+        if (!U_emf_record_safe(reinterpret_cast<const char *>(record))) return false;
+        if (type == U_EMR_HEADER && !headerIsSound(record, recordSize)) return false;
+        if (type == U_EMR_EOF) return true;
         at += recordSize;
     }
     return false; // no end record

@@ -29,8 +29,9 @@ QByteArray emfToSvg(const QByteArray &emf)
     // emf2svg takes a non-const pointer. A copy of the file's exact size (a QByteArray has spare bytes after
     // its end) lets a memory checker see a read past the file.
     std::vector<char> input(emf.begin(), emf.end());
+    // No namespace prefix: with one, the converter closes clip paths and definitions without it, which is
+    // not well-formed XML and Qt refuses the drawing.
     generatorOptions options{};
-    options.nameSpace = const_cast<char *>("svg");
     options.emfplus = true;
     options.svgDelimiter = true;
     char *out = nullptr;

@@ -132,23 +132,39 @@ QByteArray emfWithPixelFormat(quint32 size, quint32 offset)
     return emf;
 }
 
-// A small EMF: a header of 88 bytes (100 x 100 pixels, no description, no palette) and then the records
-// given in hex; the header's file size and record count match them.
-QByteArray smallEmf(const QByteArray &records, quint32 count)
+// A small EMF: a header of 88 bytes (100 x 100 pixels, no palette) with its description, if any, right after
+// it, and then the records given in hex; the header's sizes and record count match them.
+QByteArray smallEmf(const QByteArray &records, quint32 count, const QByteArray &description = {})
 {
     QByteArray bytes = QByteArray::fromHex("01000000 58000000"
                                            "00000000 00000000 63000000 63000000" // bounds
                                            "00000000 00000000 350c0000 350c0000" // frame, 0.01 mm
                                            "20454d46 00000100 00000000 00000000 0100 0000"
                                            "00000000 00000000 00000000"
-                                           "00040000 00030000 40010000 f0000000") +
-                       QByteArray::fromHex(records);
+                                           "00040000 00030000 40010000 f0000000");
+    if (!description.isEmpty()) {
+        Bytes text; // UTF-16
+        for (const char c : description)
+            text.u16(quint16(uchar(c)));
+        put32(bytes, 60, quint32(description.size()));
+        put32(bytes, 64, quint32(bytes.size()));
+        bytes += text.data + QByteArray((4 - text.data.size() % 4) % 4, '\0'); // to whole words
+        put32(bytes, 4, quint32(bytes.size()));
+    }
+    bytes += QByteArray::fromHex(records);
     put32(bytes, 48, quint32(bytes.size()));
     put32(bytes, 52, count + 1);
     return bytes;
 }
 const QByteArray emfEnd = "0e000000 14000000 00000000 10000000 14000000";
 const QByteArray emfSetBkMode = "12000000 0c000000 01000000";
+// A red square over the whole picture: brush 1, selected, and the rectangle.
+const QByteArray emfRedSquare = "27000000 18000000 01000000 00000000 ff000000 00000000"
+                                "25000000 0c000000 01000000"
+                                "2b000000 18000000 00000000 00000000 63000000 63000000";
+// What a drawing program writes as the description: its name and the picture's title, each ended by a 0, and
+// one 0 more.
+const QByteArray emfDescription = QByteArray("Drawing\0Halves\0\0", 16);
 
 // A header alone, as a file cut short after it.
 const char truncatedEmf[] =
@@ -158,6 +174,14 @@ const char truncatedEmf[] =
 const char wmfWithoutUnits[] =
     "d7cdc69a0000000000002c01c800000000ef00009556010009000003580000000100080000000000050000"
     "000bff00000000040000002d01000007000000180478005a0050000a0004000000f0010000030000000000";
+
+// The two halves as Inkscape 1.2 writes them: a red rectangle on the left, a blue one on the right inside a
+// larger clip path (which Qt 6.4 does not draw), comments with EMF+ records and a header with a description.
+QByteArray drawingProgramEmf()
+{
+    QFile file(QStringLiteral(HORLAN_SOURCE_DIR "/tests/pictures/halves-inkscape.emf"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QImage twoHalvesImage()
 {
@@ -211,6 +235,9 @@ private slots:
         QVERIFY(!writeImage("png-inside.bmp", "PNG").isEmpty());
         write("halves.wmf", wmfTwoHalves());
         write("Halves.EMF", emfTwoHalves());
+        const QByteArray drawn = drawingProgramEmf();
+        QVERIFY(!drawn.isEmpty());
+        write("inkscape.emf", drawn);
         write("garbage.wmf", QByteArray(300, 'x'));
         write("garbage.emf", QByteArray(300, 'x'));
         write("empty.jpg", QByteArray());
@@ -264,6 +291,22 @@ private slots:
 
         QTest::newRow("emf") << "emf" << emf << true;
         QTest::newRow("emf with a pixel format") << "emf" << emfWithPixelFormat(0, 0) << true;
+        QTest::newRow("emf from a drawing program") << "emf" << drawingProgramEmf() << true;
+        // The converter turns a clip record into a clip path, which Qt must be able to read.
+        QTest::newRow("emf with a clip")
+            << "emf"
+            << smallEmf("1e000000 18000000 0a000000 0a000000 3c000000 3c000000" + emfRedSquare + emfEnd, 5)
+            << true;
+        // Its characters lie where a longer header has its pixel format.
+        QTest::newRow("emf description right after the base header")
+            << "emf" << smallEmf(emfRedSquare + emfEnd, 4, emfDescription) << true;
+        // The fields the converter reads must lie in the record: a polypolyline of 8 bytes has none of them.
+        QTest::newRow("emf record shorter than its type")
+            << "emf" << smallEmf("07000000 08000000" + emfEnd, 2) << false;
+        // A polyline of 16-bit points that claims 2 and holds none.
+        QTest::newRow("emf points past their record")
+            << "emf" << smallEmf("57000000 1c000000 00000000 00000000 0a000000 0a000000 02000000" + emfEnd, 2)
+            << false;
         QTest::newRow("emf cut after its header") << "emf" << QByteArray::fromHex(truncatedEmf) << false;
         QTest::newRow("emf size not a multiple of 4") << "emf" << withSize(select, 14) << false;
         QTest::newRow("emf size below 8") << "emf" << withSize(select, 4) << false;
@@ -391,6 +434,7 @@ private slots:
         QTest::newRow("jpeg") << "halves.jpg";
         QTest::newRow("wmf") << "halves.wmf";
         QTest::newRow("emf") << "Halves.EMF";
+        QTest::newRow("emf from a drawing program") << "inkscape.emf";
     }
     void drawsFittedAndCentred()
     {
