@@ -360,8 +360,7 @@ private slots:
             return bytes;
         }() << false;
         QTest::newRow("wmf") << "wmf" << wmfTwoHalves() << true;
-        QTest::newRow("wmf box not a finite number")
-            << "wmf" << QByteArray::fromHex(wmfWithoutUnits) << false;
+        QTest::newRow("wmf without units per inch") << "wmf" << QByteArray::fromHex(wmfWithoutUnits) << false;
         QTest::newRow("wmf cut in its placeable header") << "wmf" << wmfTwoHalves().left(20) << false;
     }
     void refusesMalformedMetafiles()
@@ -378,7 +377,7 @@ private slots:
         QCOMPARE(TPicture::LoadFromFile(fileName).has_value(), loads);
     }
 
-    // The WMF checks one at a time: in a whole file libwmf, or another check, refuses each of these too.
+    // The WMF checks one at a time: in a whole file libwmf, or the box's sides, refuse each of these too.
     void wmfPlaceableHeader_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -400,28 +399,23 @@ private slots:
     void wmfBox_data()
     {
         QTest::addColumn<QList<double>>("box"); // left, top, right, bottom
-        QTest::addColumn<bool>("finite");
         QTest::addColumn<bool>("hasSides");
         QTest::addColumn<QSize>("sides");
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("two halves") << QList<double>{-0.5, -0.5, 150.5, 75.5} << true << true
-                                    << QSize(151, 76);
-        QTest::newRow("right no number") << QList<double>{0, 0, nan, 100} << false << false << QSize();
-        QTest::newRow("bottom infinite") << QList<double>{0, 0, 200, inf} << false << false << QSize();
-        QTest::newRow("no width") << QList<double>{0, 0, 0, 100} << true << false << QSize();
-        QTest::newRow("upside down") << QList<double>{0, 100, 200, 0} << true << false << QSize();
-        QTest::newRow("wider than an unsigned number")
-            << QList<double>{0, 0, 1e10, 100} << true << false << QSize();
+        QTest::newRow("two halves") << QList<double>{-0.5, -0.5, 150.5, 75.5} << true << QSize(151, 76);
+        QTest::newRow("right no number") << QList<double>{0, 0, nan, 100} << false << QSize();
+        QTest::newRow("bottom infinite") << QList<double>{0, 0, 200, inf} << false << QSize();
+        QTest::newRow("no width") << QList<double>{0, 0, 0, 100} << false << QSize();
+        QTest::newRow("upside down") << QList<double>{0, 100, 200, 0} << false << QSize();
+        QTest::newRow("wider than an unsigned number") << QList<double>{0, 0, 1e10, 100} << false << QSize();
     }
     void wmfBox()
     {
         QFETCH(QList<double>, box);
-        QFETCH(bool, finite);
         QFETCH(bool, hasSides);
         QFETCH(QSize, sides);
         const WmfBox wmfBox{box[0], box[1], box[2], box[3]};
-        QCOMPARE(WmfBoxIsFinite(wmfBox), finite);
         unsigned int width = 0, height = 0;
         QCOMPARE(WmfBoxSides(wmfBox, &width, &height), hasSides);
         if (hasSides) QCOMPARE(QSize(int(width), int(height)), sides);
