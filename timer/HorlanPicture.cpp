@@ -1,13 +1,13 @@
 #include "HorlanPicture.h"
 
 #include "EmfRecords.h"
+#include "SvgDrawing.h"
 #include "WmfToSvg.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <emf2svg.h>
 
@@ -54,6 +54,12 @@ QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes, QString
 
 } // namespace
 
+struct TPicture::Drawing
+{
+    std::unique_ptr<SvgDrawing> svg;
+    QImage rendered; // at the size it was last drawn at: a window repaints a picture at one size
+};
+
 std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName, QString *setupFault)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -61,9 +67,10 @@ std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName, QString 
     if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
         const QByteArray svg = metafileToSvg(suffix, readFile(fileName), setupFault);
         if (svg.isEmpty()) return std::nullopt;
-        auto renderer = std::make_shared<QSvgRenderer>(svg);
-        if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return std::nullopt;
-        picture.drawing = std::move(renderer);
+        auto drawing = std::make_shared<Drawing>();
+        drawing->svg = SvgDrawing::parse(std::string_view(svg.constData(), size_t(svg.size())));
+        if (!drawing->svg) return std::nullopt;
+        picture.drawing = std::move(drawing);
         return picture;
     }
     QByteArray format;
@@ -84,17 +91,28 @@ std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName, QString 
 
 QSizeF TPicture::size() const
 {
-    return drawing ? QSizeF(drawing->defaultSize()) : QSizeF(image.size());
+    return drawing ? QSizeF(drawing->svg->width(), drawing->svg->height()) : QSizeF(image.size());
 }
 
 void TPicture::draw(QPainter &painter, const QRectF &target) const
 {
-    if (drawing) {
-        drawing->render(&painter, target);
-    } else {
+    if (!drawing) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
+        return;
     }
+    const QSize pixels = painter.deviceTransform().mapRect(target).size().toSize();
+    if (pixels.isEmpty()) return;
+    if (drawing->rendered.size() != pixels) {
+        QImage rendered(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (rendered.isNull()) return; // more pixels than memory
+        rendered.fill(Qt::transparent);
+        if (!drawing->svg->render(rendered.bits(), rendered.width(), rendered.height(),
+                                  int(rendered.bytesPerLine())))
+            return;
+        drawing->rendered = std::move(rendered);
+    }
+    painter.drawImage(target, drawing->rendered);
 }
 
 TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent) {}

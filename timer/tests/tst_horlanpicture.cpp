@@ -165,6 +165,23 @@ const QByteArray emfRedSquare = "27000000 18000000 01000000 00000000 ff000000 00
 // What a drawing program writes as the description: its name and the picture's title, each ended by a 0, and
 // one 0 more.
 const QByteArray emfDescription = QByteArray("Drawing\0Halves\0\0", 16);
+// A clip rectangle (10, 10) to (60, 60) for what follows.
+const QByteArray emfClipRectangle = "1e000000 18000000 0a000000 0a000000 3c000000 3c000000";
+// A red stripe narrower than a pixel, from x = 50.05 to 50.35 the whole height: a world transform of 0.01,
+// the red brush with no pen, and the rectangle from 5005 to 5035.
+const QByteArray emfNarrowStripe = "23000000 20000000 0ad7233c 00000000 00000000 0ad7233c 00000000 00000000"
+                                   "27000000 18000000 01000000 00000000 ff000000 00000000"
+                                   "25000000 0c000000 01000000"
+                                   "25000000 0c000000 08000080"
+                                   "2b000000 18000000 8d130000 00000000 ab130000 10270000";
+// A bitmap of two pixels, red and blue, stretched over the whole picture.
+const QByteArray emfBitmap = "51000000 80000000 00000000 00000000 63000000 63000000" // bounds
+                             "00000000 00000000 00000000 00000000 02000000 01000000" // to, from, its size
+                             "50000000 28000000 78000000 08000000 00000000 2000cc00" // offsets, copied
+                             "63000000 63000000"                                     // drawn size
+                             "28000000 02000000 01000000 0100 1800 00000000 08000000"
+                             "00000000 00000000 00000000 00000000"
+                             "0000ff ff0000 0000";
 
 // A header alone, as a file cut short after it.
 const char truncatedEmf[] =
@@ -176,7 +193,7 @@ const char wmfWithoutUnits[] =
     "000bff00000000040000002d01000007000000180478005a0050000a0004000000f0010000030000000000";
 
 // The two halves as Inkscape 1.2 writes them: a red rectangle on the left, a blue one on the right inside a
-// larger clip path (which Qt 6.4 does not draw), comments with EMF+ records and a header with a description.
+// clip path larger than it, comments with EMF+ records and a header with a description.
 QByteArray drawingProgramEmf()
 {
     QFile file(QStringLiteral(HORLAN_SOURCE_DIR "/tests/pictures/halves-inkscape.emf"));
@@ -295,8 +312,7 @@ private slots:
         // The converter turns a clip record into a clip path, which Qt must be able to read.
         QTest::newRow("emf with a clip")
             << "emf"
-            << smallEmf("1e000000 18000000 0a000000 0a000000 3c000000 3c000000" + emfRedSquare + emfEnd, 5)
-            << true;
+            << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << true;
         // Its characters lie where a longer header has its pixel format.
         QTest::newRow("emf description right after the base header")
             << "emf" << smallEmf(emfRedSquare + emfEnd, 4, emfDescription) << true;
@@ -419,6 +435,58 @@ private slots:
         unsigned int width = 0, height = 0;
         QCOMPARE(WmfBoxSides(wmfBox, &width, &height), hasSides);
         if (hasSides) QCOMPARE(QSize(int(width), int(height)), sides);
+    }
+
+    // Metafiles are drawn with their clips and for the device's pixels: a picture drawn large, or on a
+    // screen of two pixels a point, shows details smaller than one of its own pixels. Points are in device
+    // pixels, on black; the pictures are 99 pixels square.
+    void drawsMetafiles_data()
+    {
+        QTest::addColumn<QByteArray>("emf");
+        QTest::addColumn<int>("side"); // of the target, in points
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::addColumn<QList<QPoint>>("red");
+        QTest::addColumn<QList<QPoint>>("notRed");
+        // Twice as large: the clip covers 20 to 120.
+        QTest::newRow("clip rectangle")
+            << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << 198 << 1.0
+            << QList<QPoint>{{25, 25}, {70, 70}, {115, 115}, {25, 115}}
+            << QList<QPoint>{{10, 10}, {70, 10}, {70, 150}, {150, 70}, {150, 150}};
+        // Ten times as large: the stripe covers 500.5 to 503.5, wholly two pixels.
+        const QList<QPoint> stripe{{501, 10}, {502, 500}};
+        const QList<QPoint> besideStripe{{499, 500}, {505, 500}};
+        QTest::newRow("narrow stripe ten times as large")
+            << smallEmf(emfNarrowStripe + emfEnd, 6) << 990 << 1.0 << stripe << besideStripe;
+        QTest::newRow("narrow stripe on two pixels a point")
+            << smallEmf(emfNarrowStripe + emfEnd, 6) << 495 << 2.0 << stripe << besideStripe;
+        QTest::newRow("bitmap") << smallEmf(emfBitmap + emfEnd, 2) << 99 << 1.0 << QList<QPoint>{{10, 50}}
+                                << QList<QPoint>{{90, 50}};
+    }
+    void drawsMetafiles()
+    {
+        QFETCH(QByteArray, emf);
+        QFETCH(int, side);
+        QFETCH(qreal, pixelRatio);
+        QFETCH(QList<QPoint>, red);
+        QFETCH(QList<QPoint>, notRed);
+        const std::optional<TPicture> picture = TPicture::LoadFromFile(write("drawn.emf", emf));
+        QVERIFY(picture);
+        QImage small(50, 50, QImage::Format_RGB32); // shown at another size before
+        {
+            QPainter painter(&small);
+            picture->draw(painter, QRectF(0, 0, 50, 50));
+        }
+        QImage shot(QSize(side, side) * pixelRatio, QImage::Format_RGB32);
+        shot.setDevicePixelRatio(pixelRatio);
+        shot.fill(Qt::black);
+        {
+            QPainter painter(&shot);
+            picture->draw(painter, QRectF(0, 0, side, side));
+        }
+        for (const QPoint &point : red)
+            QVERIFY2(reddish(shot.pixel(point)), qPrintable(QColor(shot.pixel(point)).name()));
+        for (const QPoint &point : notRed)
+            QVERIFY2(!reddish(shot.pixel(point)), qPrintable(QColor(shot.pixel(point)).name()));
     }
 
     void drawsFittedAndCentred_data()
