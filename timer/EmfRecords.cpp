@@ -44,6 +44,38 @@ bool headerIsSound(const unsigned char *header, std::uint32_t size)
     return !extended || inRecord(le32(header + 92), le32(header + 88), headerBaseSize, size);
 }
 
+void append32(std::vector<char> &bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(char(value >> (8 * i)));
+}
+
+void put32(std::vector<char> &bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+// Whether the converter would clip to less than the record's clip: it takes the record's own shape as the
+// clip, or keeps the clip as it was where a region is only joined to it.
+bool converterClipsTooMuch(std::uint32_t type, const unsigned char *record)
+{
+    switch (type) {
+    case U_EMR_EXCLUDECLIPRECT:
+        return true;
+    case U_EMR_SELECTCLIPPATH: {
+        const std::uint32_t mode = le32(record + 8);
+        return mode != U_RGN_AND && mode != U_RGN_COPY;
+    }
+    case U_EMR_EXTSELECTCLIPRGN: {
+        const std::uint32_t mode = le32(record + 12);
+        return mode == U_RGN_OR || mode == U_RGN_XOR;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool EmfRecordsAreWhole(const unsigned char *bytes, std::size_t size)
@@ -64,4 +96,29 @@ bool EmfRecordsAreWhole(const unsigned char *bytes, std::size_t size)
         at += recordSize;
     }
     return false; // no end record
+}
+
+std::vector<char> EmfRecordsForConverter(const unsigned char *bytes, std::size_t size)
+{
+    std::vector<char> records;
+    records.reserve(size);
+    std::size_t at = 0;
+    while (size - at >= 8) {
+        const unsigned char *record = bytes + at;
+        const std::uint32_t type = le32(record);
+        const std::uint32_t recordSize = le32(record + 4);
+        if (converterClipsTooMuch(type, record)) {
+            // No region in place of the clip: the whole picture again.
+            append32(records, U_EMR_EXTSELECTCLIPRGN);
+            append32(records, 16);
+            append32(records, 0);
+            append32(records, U_RGN_COPY);
+        } else {
+            records.insert(records.end(), record, record + recordSize);
+        }
+        at += recordSize;
+        if (type == U_EMR_EOF) break;
+    }
+    put32(records, 48, std::uint32_t(records.size())); // the header's size of the whole
+    return records;
 }

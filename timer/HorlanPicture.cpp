@@ -24,13 +24,13 @@ QByteArray readFile(const QString &fileName)
 
 QByteArray emfToSvg(const QByteArray &emf)
 {
-    if (!EmfRecordsAreWhole(reinterpret_cast<const unsigned char *>(emf.constData()), size_t(emf.size())))
-        return {};
-    // emf2svg takes a non-const pointer. A copy of the file's exact size (a QByteArray has spare bytes after
-    // its end) lets a memory checker see a read past the file.
-    std::vector<char> input(emf.begin(), emf.end());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(emf.constData());
+    if (!EmfRecordsAreWhole(bytes, size_t(emf.size()))) return {};
+    // The records the converter reads are of their exact size (a QByteArray has spare bytes after its end),
+    // which lets a memory checker see a read past them.
+    std::vector<char> input = EmfRecordsForConverter(bytes, size_t(emf.size()));
     // No namespace prefix: with one, the converter closes clip paths and definitions without it, which is
-    // not well-formed XML and Qt refuses the drawing.
+    // not well-formed XML.
     generatorOptions options{};
     options.emfplus = true;
     options.svgDelimiter = true;

@@ -167,6 +167,13 @@ const QByteArray emfRedSquare = "27000000 18000000 01000000 00000000 ff000000 00
 const QByteArray emfDescription = QByteArray("Drawing\0Halves\0\0", 16);
 // A clip rectangle (10, 10) to (60, 60) for what follows.
 const QByteArray emfClipRectangle = "1e000000 18000000 0a000000 0a000000 3c000000 3c000000";
+// A path around (40, 40) to (90, 90).
+const QByteArray emfSquarePath = "3b000000 08000000"                   // begin
+                                 "1b000000 10000000 28000000 28000000" // move to
+                                 "36000000 10000000 5a000000 28000000" // lines to
+                                 "36000000 10000000 5a000000 5a000000"
+                                 "36000000 10000000 28000000 5a000000"
+                                 "3d000000 08000000 3c000000 08000000"; // close, end
 // A red stripe narrower than a pixel, from x = 50.05 to 50.35 the whole height: a world transform of 0.01,
 // the red brush with no pen, and the rectangle from 5005 to 5035.
 const QByteArray emfNarrowStripe = "23000000 20000000 0ad7233c 00000000 00000000 0ad7233c 00000000 00000000"
@@ -452,6 +459,24 @@ private slots:
             << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << 198 << 1.0
             << QList<QPoint>{{25, 25}, {70, 70}, {115, 115}, {25, 115}}
             << QList<QPoint>{{10, 10}, {70, 10}, {70, 150}, {150, 70}, {150, 150}};
+        // Clips that the converter would draw smaller than they are are left out: the picture shows more
+        // than it should, but never less.
+        QTest::newRow("rectangle left out of the clip")
+            << smallEmf("1d000000 18000000 0a000000 0a000000 3c000000 3c000000" + emfRedSquare + emfEnd, 5)
+            << 198 << 1.0 << QList<QPoint>{{40, 160}, {160, 160}} << QList<QPoint>{};
+        // Joined to the clip rectangle: only in the rectangle (40, 40), only in what is joined (160, 160).
+        QTest::newRow("clip path joined")
+            << smallEmf(emfClipRectangle + emfSquarePath + "43000000 0c000000 02000000" + emfRedSquare + emfEnd,
+                        13)
+            << 198 << 1.0 << QList<QPoint>{{40, 40}, {160, 160}} << QList<QPoint>{};
+        QTest::newRow("clip region joined")
+            << smallEmf(emfClipRectangle +
+                            "4b000000 40000000 30000000 02000000" // 48 bytes of region, joined
+                            "20000000 01000000 01000000 10000000 28000000 28000000 5a000000 5a000000"
+                            "28000000 28000000 5a000000 5a000000" +
+                            emfRedSquare + emfEnd,
+                        6)
+            << 198 << 1.0 << QList<QPoint>{{40, 40}, {160, 160}} << QList<QPoint>{};
         // Ten times as large: the stripe covers 500.5 to 503.5, wholly two pixels.
         const QList<QPoint> stripe{{501, 10}, {502, 500}};
         const QList<QPoint> besideStripe{{499, 500}, {505, 500}};
