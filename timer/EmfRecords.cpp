@@ -4,6 +4,7 @@
 #include <uemf_safe.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -102,11 +103,19 @@ std::vector<char> EmfRecordsForConverter(const unsigned char *bytes, std::size_t
 {
     std::vector<char> records;
     records.reserve(size);
+    std::uint32_t markers = 0;
     std::size_t at = 0;
     while (size - at >= 8) {
         const unsigned char *record = bytes + at;
         const std::uint32_t type = le32(record);
         const std::uint32_t recordSize = le32(record + 4);
+        if (type == U_EMR_BEGINPATH) {
+            append32(records, U_EMR_RECTANGLE);
+            append32(records, 24);
+            for (int i = 0; i < 4; ++i)
+                append32(records, 0);
+            ++markers;
+        }
         if (converterClipsTooMuch(type, record)) {
             // No region in place of the clip: the whole picture again.
             append32(records, U_EMR_EXTSELECTCLIPRGN);
@@ -119,6 +128,53 @@ std::vector<char> EmfRecordsForConverter(const unsigned char *bytes, std::size_t
         at += recordSize;
         if (type == U_EMR_EOF) break;
     }
-    put32(records, 48, std::uint32_t(records.size())); // the header's size of the whole
+    // The header's size of the whole and count of records.
+    put32(records, 48, std::uint32_t(records.size()));
+    put32(records, 52, le32(bytes + 52) + markers);
     return records;
+}
+
+std::string EmfSvgWithPathClips(const std::string &svg)
+{
+    constexpr std::string_view noSize = " width=\"0.0000\" height=\"0.0000\"";
+    constexpr std::string_view clipStart = "clip-path=\"";
+    constexpr std::string_view pathStart = "<path ";
+    constexpr std::string_view bracketPath = "<path d=\""; // how the converter starts a path bracket's path
+    std::string result;
+    result.reserve(svg.size());
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t rectangle = svg.find("<rect ", at);
+        const std::size_t end = rectangle == std::string::npos ? rectangle : svg.find("/>", rectangle);
+        if (end == std::string::npos) break;
+        const std::string_view element = std::string_view(svg).substr(rectangle, end + 2 - rectangle);
+        if (element.find(noSize) == std::string_view::npos) {
+            result.append(svg, at, end + 2 - at);
+            at = end + 2;
+            continue;
+        }
+        result.append(svg, at, rectangle - at);
+        at = end + 2;
+        std::string_view clip;
+        const std::size_t clipAt = element.find(clipStart);
+        if (clipAt != std::string_view::npos) {
+            const std::size_t clipEnd = element.find('"', clipAt + clipStart.size());
+            if (clipEnd != std::string_view::npos) clip = element.substr(clipAt, clipEnd + 1 - clipAt);
+        }
+        // The path bracket may change the world transform, closing a group and opening one, before its path.
+        std::size_t next = svg.find_first_not_of(" \t\r\n", at);
+        while (next != std::string::npos &&
+               (svg.compare(next, 3, "<g ") == 0 || svg.compare(next, 4, "</g>") == 0)) {
+            next = svg.find('>', next);
+            if (next != std::string::npos) next = svg.find_first_not_of(" \t\r\n", next + 1);
+        }
+        if (!clip.empty() && next != std::string::npos &&
+            svg.compare(next, bracketPath.size(), bracketPath) == 0) {
+            const std::size_t attributes = next + pathStart.size();
+            result.append(svg, at, attributes - at).append(clip).append(" ");
+            at = attributes;
+        }
+    }
+    result.append(svg, at, std::string::npos);
+    return result;
 }

@@ -37,10 +37,10 @@ QByteArray emfToSvg(const QByteArray &emf)
     char *out = nullptr;
     size_t length = 0;
     const int ok = emf2svg(input.data(), size_t(input.size()), &out, &length, &options);
-    QByteArray svg;
-    if (ok && out) svg = QByteArray(out, qsizetype(length));
+    std::string svg;
+    if (ok && out) svg = EmfSvgWithPathClips(std::string(out, length));
     std::free(out);
-    return svg;
+    return QByteArray(svg.data(), qsizetype(svg.size()));
 }
 
 QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes, QString *setupFault)

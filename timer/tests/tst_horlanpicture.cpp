@@ -158,22 +158,33 @@ QByteArray smallEmf(const QByteArray &records, quint32 count, const QByteArray &
 }
 const QByteArray emfEnd = "0e000000 14000000 00000000 10000000 14000000";
 const QByteArray emfSetBkMode = "12000000 0c000000 01000000";
-// A red square over the whole picture: brush 1, selected, and the rectangle.
-const QByteArray emfRedSquare = "27000000 18000000 01000000 00000000 ff000000 00000000"
-                                "25000000 0c000000 01000000"
-                                "2b000000 18000000 00000000 00000000 63000000 63000000";
+// A red brush, 1, selected; a red square over the whole picture with it.
+const QByteArray emfRedBrush = "27000000 18000000 01000000 00000000 ff000000 00000000"
+                               "25000000 0c000000 01000000";
+const QByteArray emfRedSquare = emfRedBrush + "2b000000 18000000 00000000 00000000 63000000 63000000";
 // What a drawing program writes as the description: its name and the picture's title, each ended by a 0, and
 // one 0 more.
 const QByteArray emfDescription = QByteArray("Drawing\0Halves\0\0", 16);
 // A clip rectangle (10, 10) to (60, 60) for what follows.
 const QByteArray emfClipRectangle = "1e000000 18000000 0a000000 0a000000 3c000000 3c000000";
-// A path around (40, 40) to (90, 90).
-const QByteArray emfSquarePath = "3b000000 08000000"                   // begin
-                                 "1b000000 10000000 28000000 28000000" // move to
-                                 "36000000 10000000 5a000000 28000000" // lines to
-                                 "36000000 10000000 5a000000 5a000000"
-                                 "36000000 10000000 28000000 5a000000"
-                                 "3d000000 08000000 3c000000 08000000"; // close, end
+// A rectangle as a path (begin, move to, lines to, close, end), as records in hex.
+QByteArray emfRectanglePath(qint32 left, qint32 top, qint32 right, qint32 bottom)
+{
+    Bytes records;
+    records.u32(59).u32(8);
+    records.u32(27).u32(16).i32(left).i32(top);
+    for (const auto &[x, y] : {std::pair{right, top}, {right, bottom}, {left, bottom}})
+        records.u32(54).u32(16).i32(x).i32(y);
+    records.u32(61).u32(8).u32(60).u32(8);
+    return records.data.toHex();
+}
+// The path filled, with the brush selected.
+QByteArray emfFilledRectanglePath(qint32 left, qint32 top, qint32 right, qint32 bottom)
+{
+    Bytes fill;
+    fill.u32(62).u32(24).i32(left).i32(top).i32(right).i32(bottom);
+    return emfRectanglePath(left, top, right, bottom) + fill.data.toHex();
+}
 // A red stripe narrower than a pixel, from x = 50.05 to 50.35 the whole height: a world transform of 0.01,
 // the red brush with no pen, and the rectangle from 5005 to 5035.
 const QByteArray emfNarrowStripe = "23000000 20000000 0ad7233c 00000000 00000000 0ad7233c 00000000 00000000"
@@ -318,8 +329,7 @@ private slots:
         QTest::newRow("emf from a drawing program") << "emf" << drawingProgramEmf() << true;
         // The converter turns a clip record into a clip path, which Qt must be able to read.
         QTest::newRow("emf with a clip")
-            << "emf"
-            << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << true;
+            << "emf" << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << true;
         // Its characters lie where a longer header has its pixel format.
         QTest::newRow("emf description right after the base header")
             << "emf" << smallEmf(emfRedSquare + emfEnd, 4, emfDescription) << true;
@@ -459,6 +469,29 @@ private slots:
             << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << 198 << 1.0
             << QList<QPoint>{{25, 25}, {70, 70}, {115, 115}, {25, 115}}
             << QList<QPoint>{{10, 10}, {70, 10}, {70, 150}, {150, 70}, {150, 150}};
+        // Drawing programs draw all through paths, and clip as Inkscape does: the clip path selected in a
+        // saved state, which is restored after the shapes it clips. Here the red square in the clip
+        // (40, 40) to (90, 90), and after it a red stripe from 0 to 20 that is not clipped.
+        QTest::newRow("paths in a clip path")
+            << smallEmf("21000000 08000000" + emfRectanglePath(40, 40, 90, 90) +
+                            "43000000 0c000000 05000000" + emfRedBrush +
+                            emfFilledRectanglePath(0, 0, 99, 99) + "22000000 0c000000 ffffffff" +
+                            "25000000 0c000000 01000000" + emfFilledRectanglePath(0, 0, 20, 99) + emfEnd,
+                        30)
+            << 198 << 1.0 << QList<QPoint>{{120, 120}, {170, 90}, {20, 20}, {20, 180}}
+            << QList<QPoint>{{70, 40}, {170, 40}, {60, 180}, {190, 190}};
+        // A world transform set within the path (to none) comes before it in the SVG.
+        QTest::newRow("path in a clip, with a transform set within it")
+            << smallEmf(emfClipRectangle + emfRedBrush +
+                            "3b000000 08000000 1b000000 10000000 00000000 00000000"
+                            "36000000 10000000 63000000 00000000"
+                            "23000000 20000000 0000803f 00000000 00000000 0000803f 00000000 00000000"
+                            "36000000 10000000 63000000 63000000 36000000 10000000 00000000 63000000"
+                            "3d000000 08000000 3c000000 08000000"
+                            "3e000000 18000000 00000000 00000000 63000000 63000000" +
+                            emfEnd,
+                        13)
+            << 198 << 1.0 << QList<QPoint>{{70, 70}} << QList<QPoint>{{10, 10}, {150, 150}};
         // Clips that the converter would draw smaller than they are are left out: the picture shows more
         // than it should, but never less.
         QTest::newRow("rectangle left out of the clip")
@@ -466,7 +499,8 @@ private slots:
             << 198 << 1.0 << QList<QPoint>{{40, 160}, {160, 160}} << QList<QPoint>{};
         // Joined to the clip rectangle: only in the rectangle (40, 40), only in what is joined (160, 160).
         QTest::newRow("clip path joined")
-            << smallEmf(emfClipRectangle + emfSquarePath + "43000000 0c000000 02000000" + emfRedSquare + emfEnd,
+            << smallEmf(emfClipRectangle + emfRectanglePath(40, 40, 90, 90) + "43000000 0c000000 02000000" +
+                            emfRedSquare + emfEnd,
                         13)
             << 198 << 1.0 << QList<QPoint>{{40, 40}, {160, 160}} << QList<QPoint>{};
         QTest::newRow("clip region joined")
