@@ -1,13 +1,13 @@
 #include "HorlanPicture.h"
 
 #include "EmfRecords.h"
+#include "SvgDrawing.h"
 #include "WmfToSvg.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <emf2svg.h>
 
@@ -24,22 +24,23 @@ QByteArray readFile(const QString &fileName)
 
 QByteArray emfToSvg(const QByteArray &emf)
 {
-    if (!EmfRecordsAreWhole(reinterpret_cast<const unsigned char *>(emf.constData()), size_t(emf.size())))
-        return {};
-    // emf2svg takes a non-const pointer. A copy of the file's exact size (a QByteArray has spare bytes after
-    // its end) lets a memory checker see a read past the file.
-    std::vector<char> input(emf.begin(), emf.end());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(emf.constData());
+    if (!EmfRecordsAreWhole(bytes, size_t(emf.size()))) return {};
+    // The records the converter reads are of their exact size (a QByteArray has spare bytes after its end),
+    // which lets a memory checker see a read past them.
+    std::vector<char> input = EmfRecordsForConverter(bytes, size_t(emf.size()));
+    // No namespace prefix: with one, the converter closes clip paths and definitions without it, which is
+    // not well-formed XML.
     generatorOptions options{};
-    options.nameSpace = const_cast<char *>("svg");
     options.emfplus = true;
     options.svgDelimiter = true;
     char *out = nullptr;
     size_t length = 0;
     const int ok = emf2svg(input.data(), size_t(input.size()), &out, &length, &options);
-    QByteArray svg;
-    if (ok && out) svg = QByteArray(out, qsizetype(length));
+    std::string svg;
+    if (ok && out) svg = EmfSvgWithPathClips(std::string(out, length));
     std::free(out);
-    return svg;
+    return QByteArray(svg.data(), qsizetype(svg.size()));
 }
 
 QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes, QString *setupFault)
@@ -53,6 +54,12 @@ QByteArray metafileToSvg(const QString &suffix, const QByteArray &bytes, QString
 
 } // namespace
 
+struct TPicture::Drawing
+{
+    std::unique_ptr<SvgDrawing> svg;
+    QImage rendered; // at the size it was last drawn at: a window repaints a picture at one size
+};
+
 std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName, QString *setupFault)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -60,9 +67,10 @@ std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName, QString 
     if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf")) {
         const QByteArray svg = metafileToSvg(suffix, readFile(fileName), setupFault);
         if (svg.isEmpty()) return std::nullopt;
-        auto renderer = std::make_shared<QSvgRenderer>(svg);
-        if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return std::nullopt;
-        picture.drawing = std::move(renderer);
+        auto drawing = std::make_shared<Drawing>();
+        drawing->svg = SvgDrawing::parse(std::string_view(svg.constData(), size_t(svg.size())));
+        if (!drawing->svg) return std::nullopt;
+        picture.drawing = std::move(drawing);
         return picture;
     }
     QByteArray format;
@@ -83,17 +91,28 @@ std::optional<TPicture> TPicture::LoadFromFile(const QString &fileName, QString 
 
 QSizeF TPicture::size() const
 {
-    return drawing ? QSizeF(drawing->defaultSize()) : QSizeF(image.size());
+    return drawing ? QSizeF(drawing->svg->width(), drawing->svg->height()) : QSizeF(image.size());
 }
 
 void TPicture::draw(QPainter &painter, const QRectF &target) const
 {
-    if (drawing) {
-        drawing->render(&painter, target);
-    } else {
+    if (!drawing) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
+        return;
     }
+    const QSize pixels = painter.deviceTransform().mapRect(target).size().toSize();
+    if (pixels.isEmpty()) return;
+    if (drawing->rendered.size() != pixels) {
+        QImage rendered(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (rendered.isNull()) return; // more pixels than memory
+        rendered.fill(Qt::transparent);
+        if (!drawing->svg->render(rendered.bits(), rendered.width(), rendered.height(),
+                                  int(rendered.bytesPerLine())))
+            return;
+        drawing->rendered = std::move(rendered);
+    }
+    painter.drawImage(target, drawing->rendered);
 }
 
 TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent) {}

@@ -8,8 +8,6 @@
 #include <memory>
 #include <optional>
 
-class QSvgRenderer;
-
 class TPicture
 {
 public:
@@ -20,11 +18,15 @@ public:
     static std::optional<TPicture> LoadFromFile(const QString &fileName, QString *setupFault = nullptr);
 
     QSizeF size() const;
+    // Draws the picture stretched over `target`; a metafile is drawn for the pixels `target` covers on the
+    // painter's device, so it stays sharp however large.
     void draw(QPainter &painter, const QRectF &target) const;
 
 private:
+    struct Drawing; // a metafile's vectors and its last rendering
+
     QImage image;
-    std::shared_ptr<QSvgRenderer> drawing;
+    std::shared_ptr<Drawing> drawing;
 };
 
 // `Billede`: shows its picture as large as fits, keeping its proportions, centred or at the top left.

@@ -54,8 +54,7 @@ std::string play(const std::vector<unsigned char> &wmf)
     wmfAPI *api = handle.api;
     if (wmf_mem_open(api, input.data(), long(input.size())) != wmf_E_None) return {};
     wmfD_Rect bbox;
-    // Nothing is drawn from a box that is not a finite number, whatever the header said.
-    if (wmf_scan(api, 0, &bbox) != wmf_E_None || !WmfBoxIsFinite(boxOf(bbox))) {
+    if (wmf_scan(api, 0, &bbox) != wmf_E_None) {
         wmf_mem_close(api);
         return {};
     }
@@ -94,12 +93,6 @@ bool WmfPlaceableHeaderIsSound(const std::vector<unsigned char> &wmf)
         return true;                   // none: nothing to scale
     if (wmf.size() < 22) return false; // cut short
     return (wmf[14] | wmf[15] << 8) != 0;
-}
-
-bool WmfBoxIsFinite(const WmfBox &box)
-{
-    return std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
-           std::isfinite(box.bottom);
 }
 
 bool WmfBoxSides(const WmfBox &box, unsigned int *width, unsigned int *height)

@@ -12,7 +12,8 @@ std::string WmfToSvg(const std::vector<unsigned char> &wmf, std::string *setupFa
 
 // The checks around libwmf, which trusts the numbers it reads and finds. Whether a placeable header, when the
 // metafile starts with one, is whole and gives units per inch: libwmf divides by them, for its box and for
-// its display size.
+// its display size, and turns the infinite size it gets without them into an unsigned number. No other
+// metafile we could make gives libwmf a box that is not a finite number.
 bool WmfPlaceableHeaderIsSound(const std::vector<unsigned char> &wmf);
 
 // libwmf's box of a scanned metafile.
@@ -20,10 +21,6 @@ struct WmfBox
 {
     double left, top, right, bottom;
 };
-
-// Whether all four sides of the box are finite numbers; libwmf's display size and drawing of one that is not
-// are no numbers either.
-bool WmfBoxIsFinite(const WmfBox &box);
 
 // The box's width and height in whole units, the size drawn at when libwmf gives no display size; false when
 // a side has no length that an unsigned number holds.

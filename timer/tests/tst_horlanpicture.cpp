@@ -132,23 +132,74 @@ QByteArray emfWithPixelFormat(quint32 size, quint32 offset)
     return emf;
 }
 
-// A small EMF: a header of 88 bytes (100 x 100 pixels, no description, no palette) and then the records
-// given in hex; the header's file size and record count match them.
-QByteArray smallEmf(const QByteArray &records, quint32 count)
+// A small EMF: a header of 88 bytes (100 x 100 pixels, no palette) with its description, if any, right after
+// it, and then the records given in hex; the header's sizes and record count match them.
+QByteArray smallEmf(const QByteArray &records, quint32 count, const QByteArray &description = {})
 {
     QByteArray bytes = QByteArray::fromHex("01000000 58000000"
                                            "00000000 00000000 63000000 63000000" // bounds
                                            "00000000 00000000 350c0000 350c0000" // frame, 0.01 mm
                                            "20454d46 00000100 00000000 00000000 0100 0000"
                                            "00000000 00000000 00000000"
-                                           "00040000 00030000 40010000 f0000000") +
-                       QByteArray::fromHex(records);
+                                           "00040000 00030000 40010000 f0000000");
+    if (!description.isEmpty()) {
+        Bytes text; // UTF-16
+        for (const char c : description)
+            text.u16(quint16(uchar(c)));
+        put32(bytes, 60, quint32(description.size()));
+        put32(bytes, 64, quint32(bytes.size()));
+        bytes += text.data + QByteArray((4 - text.data.size() % 4) % 4, '\0'); // to whole words
+        put32(bytes, 4, quint32(bytes.size()));
+    }
+    bytes += QByteArray::fromHex(records);
     put32(bytes, 48, quint32(bytes.size()));
     put32(bytes, 52, count + 1);
     return bytes;
 }
 const QByteArray emfEnd = "0e000000 14000000 00000000 10000000 14000000";
 const QByteArray emfSetBkMode = "12000000 0c000000 01000000";
+// A red brush, 1, selected; a red square over the whole picture with it.
+const QByteArray emfRedBrush = "27000000 18000000 01000000 00000000 ff000000 00000000"
+                               "25000000 0c000000 01000000";
+const QByteArray emfRedSquare = emfRedBrush + "2b000000 18000000 00000000 00000000 63000000 63000000";
+// What a drawing program writes as the description: its name and the picture's title, each ended by a 0, and
+// one 0 more.
+const QByteArray emfDescription = QByteArray("Drawing\0Halves\0\0", 16);
+// A clip rectangle (10, 10) to (60, 60) for what follows.
+const QByteArray emfClipRectangle = "1e000000 18000000 0a000000 0a000000 3c000000 3c000000";
+// A rectangle as a path (begin, move to, lines to, close, end), as records in hex.
+QByteArray emfRectanglePath(qint32 left, qint32 top, qint32 right, qint32 bottom)
+{
+    Bytes records;
+    records.u32(59).u32(8);
+    records.u32(27).u32(16).i32(left).i32(top);
+    for (const auto &[x, y] : {std::pair{right, top}, {right, bottom}, {left, bottom}})
+        records.u32(54).u32(16).i32(x).i32(y);
+    records.u32(61).u32(8).u32(60).u32(8);
+    return records.data.toHex();
+}
+// The path filled, with the brush selected.
+QByteArray emfFilledRectanglePath(qint32 left, qint32 top, qint32 right, qint32 bottom)
+{
+    Bytes fill;
+    fill.u32(62).u32(24).i32(left).i32(top).i32(right).i32(bottom);
+    return emfRectanglePath(left, top, right, bottom) + fill.data.toHex();
+}
+// A red stripe narrower than a pixel, from x = 50.05 to 50.35 the whole height: a world transform of 0.01,
+// the red brush with no pen, and the rectangle from 5005 to 5035.
+const QByteArray emfNarrowStripe = "23000000 20000000 0ad7233c 00000000 00000000 0ad7233c 00000000 00000000"
+                                   "27000000 18000000 01000000 00000000 ff000000 00000000"
+                                   "25000000 0c000000 01000000"
+                                   "25000000 0c000000 08000080"
+                                   "2b000000 18000000 8d130000 00000000 ab130000 10270000";
+// A bitmap of two pixels, red and blue, stretched over the whole picture.
+const QByteArray emfBitmap = "51000000 80000000 00000000 00000000 63000000 63000000" // bounds
+                             "00000000 00000000 00000000 00000000 02000000 01000000" // to, from, its size
+                             "50000000 28000000 78000000 08000000 00000000 2000cc00" // offsets, copied
+                             "63000000 63000000"                                     // drawn size
+                             "28000000 02000000 01000000 0100 1800 00000000 08000000"
+                             "00000000 00000000 00000000 00000000"
+                             "0000ff ff0000 0000";
 
 // A header alone, as a file cut short after it.
 const char truncatedEmf[] =
@@ -158,6 +209,14 @@ const char truncatedEmf[] =
 const char wmfWithoutUnits[] =
     "d7cdc69a0000000000002c01c800000000ef00009556010009000003580000000100080000000000050000"
     "000bff00000000040000002d01000007000000180478005a0050000a0004000000f0010000030000000000";
+
+// The two halves as Inkscape 1.2 writes them: a red rectangle on the left, a blue one on the right inside a
+// clip path larger than it, comments with EMF+ records and a header with a description.
+QByteArray drawingProgramEmf()
+{
+    QFile file(QStringLiteral(HORLAN_SOURCE_DIR "/tests/pictures/halves-inkscape.emf"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QImage twoHalvesImage()
 {
@@ -211,6 +270,9 @@ private slots:
         QVERIFY(!writeImage("png-inside.bmp", "PNG").isEmpty());
         write("halves.wmf", wmfTwoHalves());
         write("Halves.EMF", emfTwoHalves());
+        const QByteArray drawn = drawingProgramEmf();
+        QVERIFY(!drawn.isEmpty());
+        write("inkscape.emf", drawn);
         write("garbage.wmf", QByteArray(300, 'x'));
         write("garbage.emf", QByteArray(300, 'x'));
         write("empty.jpg", QByteArray());
@@ -264,6 +326,20 @@ private slots:
 
         QTest::newRow("emf") << "emf" << emf << true;
         QTest::newRow("emf with a pixel format") << "emf" << emfWithPixelFormat(0, 0) << true;
+        QTest::newRow("emf from a drawing program") << "emf" << drawingProgramEmf() << true;
+        // The converter turns a clip record into a clip path, which Qt must be able to read.
+        QTest::newRow("emf with a clip")
+            << "emf" << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << true;
+        // Its characters lie where a longer header has its pixel format.
+        QTest::newRow("emf description right after the base header")
+            << "emf" << smallEmf(emfRedSquare + emfEnd, 4, emfDescription) << true;
+        // The fields the converter reads must lie in the record: a polypolyline of 8 bytes has none of them.
+        QTest::newRow("emf record shorter than its type")
+            << "emf" << smallEmf("07000000 08000000" + emfEnd, 2) << false;
+        // A polyline of 16-bit points that claims 2 and holds none.
+        QTest::newRow("emf points past their record")
+            << "emf" << smallEmf("57000000 1c000000 00000000 00000000 0a000000 0a000000 02000000" + emfEnd, 2)
+            << false;
         QTest::newRow("emf cut after its header") << "emf" << QByteArray::fromHex(truncatedEmf) << false;
         QTest::newRow("emf size not a multiple of 4") << "emf" << withSize(select, 14) << false;
         QTest::newRow("emf size below 8") << "emf" << withSize(select, 4) << false;
@@ -317,8 +393,7 @@ private slots:
             return bytes;
         }() << false;
         QTest::newRow("wmf") << "wmf" << wmfTwoHalves() << true;
-        QTest::newRow("wmf box not a finite number")
-            << "wmf" << QByteArray::fromHex(wmfWithoutUnits) << false;
+        QTest::newRow("wmf without units per inch") << "wmf" << QByteArray::fromHex(wmfWithoutUnits) << false;
         QTest::newRow("wmf cut in its placeable header") << "wmf" << wmfTwoHalves().left(20) << false;
     }
     void refusesMalformedMetafiles()
@@ -335,7 +410,7 @@ private slots:
         QCOMPARE(TPicture::LoadFromFile(fileName).has_value(), loads);
     }
 
-    // The WMF checks one at a time: in a whole file libwmf, or another check, refuses each of these too.
+    // The WMF checks one at a time: in a whole file libwmf, or the box's sides, refuse each of these too.
     void wmfPlaceableHeader_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -357,31 +432,120 @@ private slots:
     void wmfBox_data()
     {
         QTest::addColumn<QList<double>>("box"); // left, top, right, bottom
-        QTest::addColumn<bool>("finite");
         QTest::addColumn<bool>("hasSides");
         QTest::addColumn<QSize>("sides");
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("two halves") << QList<double>{-0.5, -0.5, 150.5, 75.5} << true << true
-                                    << QSize(151, 76);
-        QTest::newRow("right no number") << QList<double>{0, 0, nan, 100} << false << false << QSize();
-        QTest::newRow("bottom infinite") << QList<double>{0, 0, 200, inf} << false << false << QSize();
-        QTest::newRow("no width") << QList<double>{0, 0, 0, 100} << true << false << QSize();
-        QTest::newRow("upside down") << QList<double>{0, 100, 200, 0} << true << false << QSize();
-        QTest::newRow("wider than an unsigned number")
-            << QList<double>{0, 0, 1e10, 100} << true << false << QSize();
+        QTest::newRow("two halves") << QList<double>{-0.5, -0.5, 150.5, 75.5} << true << QSize(151, 76);
+        QTest::newRow("right no number") << QList<double>{0, 0, nan, 100} << false << QSize();
+        QTest::newRow("bottom infinite") << QList<double>{0, 0, 200, inf} << false << QSize();
+        QTest::newRow("no width") << QList<double>{0, 0, 0, 100} << false << QSize();
+        QTest::newRow("upside down") << QList<double>{0, 100, 200, 0} << false << QSize();
+        QTest::newRow("wider than an unsigned number") << QList<double>{0, 0, 1e10, 100} << false << QSize();
     }
     void wmfBox()
     {
         QFETCH(QList<double>, box);
-        QFETCH(bool, finite);
         QFETCH(bool, hasSides);
         QFETCH(QSize, sides);
         const WmfBox wmfBox{box[0], box[1], box[2], box[3]};
-        QCOMPARE(WmfBoxIsFinite(wmfBox), finite);
         unsigned int width = 0, height = 0;
         QCOMPARE(WmfBoxSides(wmfBox, &width, &height), hasSides);
         if (hasSides) QCOMPARE(QSize(int(width), int(height)), sides);
+    }
+
+    // Metafiles are drawn with their clips and for the device's pixels: a picture drawn large, or on a
+    // screen of two pixels a point, shows details smaller than one of its own pixels. Points are in device
+    // pixels, on black; the pictures are 99 pixels square.
+    void drawsMetafiles_data()
+    {
+        QTest::addColumn<QByteArray>("emf");
+        QTest::addColumn<int>("side"); // of the target, in points
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::addColumn<QList<QPoint>>("red");
+        QTest::addColumn<QList<QPoint>>("notRed");
+        // Twice as large: the clip covers 20 to 120.
+        QTest::newRow("clip rectangle")
+            << smallEmf(emfClipRectangle + emfRedSquare + emfEnd, 5) << 198 << 1.0
+            << QList<QPoint>{{25, 25}, {70, 70}, {115, 115}, {25, 115}}
+            << QList<QPoint>{{10, 10}, {70, 10}, {70, 150}, {150, 70}, {150, 150}};
+        // Drawing programs draw all through paths, and clip as Inkscape does: the clip path selected in a
+        // saved state, which is restored after the shapes it clips. Here the red square in the clip
+        // (40, 40) to (90, 90), and after it a red stripe from 0 to 20 that is not clipped.
+        QTest::newRow("paths in a clip path")
+            << smallEmf("21000000 08000000" + emfRectanglePath(40, 40, 90, 90) +
+                            "43000000 0c000000 05000000" + emfRedBrush +
+                            emfFilledRectanglePath(0, 0, 99, 99) + "22000000 0c000000 ffffffff" +
+                            "25000000 0c000000 01000000" + emfFilledRectanglePath(0, 0, 20, 99) + emfEnd,
+                        30)
+            << 198 << 1.0 << QList<QPoint>{{120, 120}, {170, 90}, {20, 20}, {20, 180}}
+            << QList<QPoint>{{70, 40}, {170, 40}, {60, 180}, {190, 190}};
+        // A world transform set within the path (to none) comes before it in the SVG.
+        QTest::newRow("path in a clip, with a transform set within it")
+            << smallEmf(emfClipRectangle + emfRedBrush +
+                            "3b000000 08000000 1b000000 10000000 00000000 00000000"
+                            "36000000 10000000 63000000 00000000"
+                            "23000000 20000000 0000803f 00000000 00000000 0000803f 00000000 00000000"
+                            "36000000 10000000 63000000 63000000 36000000 10000000 00000000 63000000"
+                            "3d000000 08000000 3c000000 08000000"
+                            "3e000000 18000000 00000000 00000000 63000000 63000000" +
+                            emfEnd,
+                        13)
+            << 198 << 1.0 << QList<QPoint>{{70, 70}} << QList<QPoint>{{10, 10}, {150, 150}};
+        // Clips that the converter would draw smaller than they are are left out: the picture shows more
+        // than it should, but never less.
+        QTest::newRow("rectangle left out of the clip")
+            << smallEmf("1d000000 18000000 0a000000 0a000000 3c000000 3c000000" + emfRedSquare + emfEnd, 5)
+            << 198 << 1.0 << QList<QPoint>{{40, 160}, {160, 160}} << QList<QPoint>{};
+        // Joined to the clip rectangle: only in the rectangle (40, 40), only in what is joined (160, 160).
+        QTest::newRow("clip path joined")
+            << smallEmf(emfClipRectangle + emfRectanglePath(40, 40, 90, 90) + "43000000 0c000000 02000000" +
+                            emfRedSquare + emfEnd,
+                        13)
+            << 198 << 1.0 << QList<QPoint>{{40, 40}, {160, 160}} << QList<QPoint>{};
+        QTest::newRow("clip region joined")
+            << smallEmf(emfClipRectangle +
+                            "4b000000 40000000 30000000 02000000" // 48 bytes of region, joined
+                            "20000000 01000000 01000000 10000000 28000000 28000000 5a000000 5a000000"
+                            "28000000 28000000 5a000000 5a000000" +
+                            emfRedSquare + emfEnd,
+                        6)
+            << 198 << 1.0 << QList<QPoint>{{40, 40}, {160, 160}} << QList<QPoint>{};
+        // Ten times as large: the stripe covers 500.5 to 503.5, wholly two pixels.
+        const QList<QPoint> stripe{{501, 10}, {502, 500}};
+        const QList<QPoint> besideStripe{{499, 500}, {505, 500}};
+        QTest::newRow("narrow stripe ten times as large")
+            << smallEmf(emfNarrowStripe + emfEnd, 6) << 990 << 1.0 << stripe << besideStripe;
+        QTest::newRow("narrow stripe on two pixels a point")
+            << smallEmf(emfNarrowStripe + emfEnd, 6) << 495 << 2.0 << stripe << besideStripe;
+        QTest::newRow("bitmap") << smallEmf(emfBitmap + emfEnd, 2) << 99 << 1.0 << QList<QPoint>{{10, 50}}
+                                << QList<QPoint>{{90, 50}};
+    }
+    void drawsMetafiles()
+    {
+        QFETCH(QByteArray, emf);
+        QFETCH(int, side);
+        QFETCH(qreal, pixelRatio);
+        QFETCH(QList<QPoint>, red);
+        QFETCH(QList<QPoint>, notRed);
+        const std::optional<TPicture> picture = TPicture::LoadFromFile(write("drawn.emf", emf));
+        QVERIFY(picture);
+        QImage small(50, 50, QImage::Format_RGB32); // shown at another size before
+        {
+            QPainter painter(&small);
+            picture->draw(painter, QRectF(0, 0, 50, 50));
+        }
+        QImage shot(QSize(side, side) * pixelRatio, QImage::Format_RGB32);
+        shot.setDevicePixelRatio(pixelRatio);
+        shot.fill(Qt::black);
+        {
+            QPainter painter(&shot);
+            picture->draw(painter, QRectF(0, 0, side, side));
+        }
+        for (const QPoint &point : red)
+            QVERIFY2(reddish(shot.pixel(point)), qPrintable(QColor(shot.pixel(point)).name()));
+        for (const QPoint &point : notRed)
+            QVERIFY2(!reddish(shot.pixel(point)), qPrintable(QColor(shot.pixel(point)).name()));
     }
 
     void drawsFittedAndCentred_data()
@@ -391,6 +555,7 @@ private slots:
         QTest::newRow("jpeg") << "halves.jpg";
         QTest::newRow("wmf") << "halves.wmf";
         QTest::newRow("emf") << "Halves.EMF";
+        QTest::newRow("emf from a drawing program") << "inkscape.emf";
     }
     void drawsFittedAndCentred()
     {
