@@ -90,6 +90,15 @@ void raise(const FbException &error, const QString &statement, Database *databas
     throw DatabaseError(message, code, statement);
 }
 
+void connectNamed(Database &database)
+{
+    try {
+        database.connect();
+    } catch (const ConnectionError &error) {
+        throw namedConnectionError(database, error);
+    }
+}
+
 QByteArray toLatin1Checked(const QString &text, const QString &what)
 {
     // By code point, so that a character beyond the basic plane is named whole, not by half its pair.
@@ -205,6 +214,7 @@ void Database::Impl::dropLostConnection()
     }
     handles.push_back(attachment);
     attachment = nullptr;
+    lost = true;
     fb::releaseLater(std::move(handles));
 }
 
@@ -301,6 +311,7 @@ void Database::connect()
 
 void Database::disconnect()
 {
+    d->lost = false;
     // Also the datasets that are open while the connection is lost.
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->close();
@@ -337,9 +348,16 @@ void Database::disconnect()
         std::rethrow_exception(failure);
 }
 
+ConnectionError namedConnectionError(const Database &database, const ConnectionError &error)
+{
+    const QString server = serverOfDatabaseName(database.databaseName());
+    if (!error.server().isEmpty() || server.isEmpty()) return error;
+    return ConnectionError::notMade(server, database.impl()->lost, error.serverText(), error.code());
+}
+
 QStringList Database::tableNames()
 {
-    connect();
+    fb::connectNamed(*this);
     Transaction reader(this);
     QStringList names;
     const Statement::Result result =
