@@ -1,6 +1,7 @@
 #include "uTableBrowser.h"
 
 #include "DataGrid.h"
+#include "ErrorHandling.h"
 #include "Exception.h"
 #include "MessageBoxes.h"
 #include "StoreFailure.h"
@@ -33,6 +34,7 @@ TfrmTableBrowser::TfrmTableBrowser(QWidget *owner) : QWidget(owner, Qt::Window)
     setWindowTitle(QStringLiteral("Table Browser"));
     ui::applyWindowStyle(this);
     setGeometry(244, 184, 600, 377);
+    ui::setConnectionLossNote(this, QStringLiteral("The browser keeps its rows and the changes made in it."));
 
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));

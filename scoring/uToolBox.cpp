@@ -51,6 +51,8 @@ TfrmToolbox::TfrmToolbox(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Tallyx Pro Tools"));
     ui::applyWindowStyle(this);
     setGeometry(331, 190, 441, 266);
+    ui::setConnectionLossNote(this,
+                              QStringLiteral("The tool box keeps its browsers and the changes made in them."));
     ImageList1 = ToolBoxImageList();
 
     acExport = new QAction(QStringLiteral("Export to Excel"), this);

@@ -8,6 +8,7 @@
 #include "SideBarItem.h"
 #include "SqlStatement.h"
 #include "TallyxSettings.h"
+#include "TcpRelay.h"
 #include "uTableBrowser.h"
 #include "uToolBox.h"
 
@@ -244,6 +245,54 @@ private slots:
 
         delete browserWithPostedName("Freed");
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+    }
+
+    // Page Down held in a browser of many archers when the network goes: the first key that meets the loss
+    // brings its box once the key is done; the keys already queued before it opened neither connect again
+    // (the relay counts the connections tried) nor bring boxes of their own. Each box names the server with
+    // its port and what the browser keeps.
+    void keysQueuedBeforeALossBoxBringNoBoxOfTheirOwn()
+    {
+        TcpRelay relay;
+        const QString server = QStringLiteral("localhost/%1").arg(relay.port());
+        OpenCompetition c(
+            {"insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) with recursive n(i) as (select 0 "
+             "from rdb$database union all select i + 1 from n where i < 39) select a.i * 40 + b.i "
+             "+ 1, 1, 'Archer ' || (a.i * 40 + b.i + 1) from n a cross join n b where a.i * 40 + "
+             "b.i < 1200"},
+            server);
+        MessageCapture messages;
+        auto browser = std::make_unique<TfrmTableBrowser>();
+        browser->SetTable("ARCHER");
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+        ui::DataGrid *grid = browser->wwdbgTable;
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        relay.refuse();
+        for (int i = 0; i < 80; ++i)
+            QCoreApplication::postEvent(grid,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.messages.size(), 1, 10000);
+        QTest::qWait(200);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(relay.refused(), 0);
+        const QString lost =
+            QString("The connection to the database server \"%1\" was lost. The browser keeps "
+                    "its rows and the changes made in it. The next action connects again.\r")
+                .arg(server);
+        QVERIFY2(messages.texts()[0].startsWith(lost), qPrintable(messages.texts()[0]));
+
+        // The next key is an action of its own: it connects again, and its one box says the connection is
+        // still lost (nothing listens now).
+        relay.stop();
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        QTest::qWait(100);
+        QCOMPARE(messages.messages.size(), 2);
+        QVERIFY2(messages.texts()[1].startsWith(
+                     QString("The connection to the database server \"%1\" is still lost. The browser keeps "
+                             "its rows and the changes made in it. The next action tries again.\r")
+                         .arg(server)),
+                 qPrintable(messages.texts()[1]));
     }
 
     // Closing the tool box over a browser whose changes cannot be stored asks first: No keeps both open with
