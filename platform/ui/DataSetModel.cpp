@@ -308,20 +308,24 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != (m_columns[index.column()].editor == EditorKind::Check ? Qt::CheckStateRole : Qt::EditRole))
         return false;
     // Called from the view's own frames: an error is shown here and the value not taken.
-    const bool taken = runGuarded(
-        [&] {
-            if (index.row() != currentViewRow()) moveToViewRow(index.row());
-            const int row = currentViewRow();
-            const QVariant stored = storedValue(index.column(), value);
-            const QVariant current = m_dataSet->viewValue(row, field);
-            if (stored.isNull() == current.isNull() && stored.toString() == current.toString())
-                return; // opened and left as it was: the row stays unchanged
-            m_dataSet->edit();
-            m_dataSet->field(field).setValue(stored);
-        },
-        qobject_cast<const QWidget *>(QObject::parent()));
-    if (!taken) ++m_refusedValues;
-    return taken;
+    try {
+        if (index.row() != currentViewRow()) moveToViewRow(index.row());
+        const int row = currentViewRow();
+        const QVariant stored = storedValue(index.column(), value);
+        const QVariant current = m_dataSet->viewValue(row, field);
+        if (stored.isNull() == current.isNull() && stored.toString() == current.toString())
+            return true; // opened and left as it was: the row stays unchanged
+        m_dataSet->edit();
+        m_dataSet->field(field).setValue(stored);
+        return true;
+    } catch (...) {
+        // After a lost connection the row cannot be edited until it is read again.
+        showCurrentError(qobject_cast<const QWidget *>(QObject::parent()),
+                         QStringLiteral("What was typed in the cell was not taken: type it again once the "
+                                        "connection is back."));
+    }
+    ++m_refusedValues;
+    return false;
 }
 
 void DataSetModel::postCurrentRow()

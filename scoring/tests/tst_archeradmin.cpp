@@ -212,7 +212,9 @@ private slots:
         QTest::newRow("nothing typed") << "" << QStringList{click, click};
         QTest::newRow("archer in edit") << "before" << QStringList{row, row};
         QTest::newRow("cell typed in the outage")
-            << "after" << QStringList{click, keeps + "The next action tries again.\r"};
+            << "after"
+            << QStringList{click, keeps + "What was typed in the cell was not taken: type it again once the "
+                                          "connection is back.\r"};
     }
     void countryClicksInAnOutage()
     {
