@@ -278,7 +278,14 @@ void TfrmAdmin::done(int result)
         // Closed otherwise, everything done here is rolled back: a row in edit goes with it.
         wwdbgArcher->dropPending();
     }
-    ui::runGuarded([this] { FormClose(); });
+    ui::runGuarded([this] {
+        try {
+            FormClose();
+        } catch (const db::ConnectionError &) {
+            // Said once, by the ending of the transaction that follows the window, which reads the same
+            // datasets again.
+        }
+    });
     QDialog::done(result);
 }
 

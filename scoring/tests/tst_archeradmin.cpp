@@ -2,6 +2,7 @@
 #include "CompetitionFixture.h"
 #include "ConnectionCut.h"
 #include "DataGrid.h"
+#include "ErrorHandling.h"
 #include "GridCheck.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
@@ -199,27 +200,31 @@ private slots:
     // the server with its port and what the window keeps; then what the click does, or, with an archer in
     // edit, the archer as typed and how to store it. A cell typed into after the loss cannot be taken without
     // the connection: its box is the click's only one. Once the network is back, a click shows the country
-    // and OK stores everything.
+    // and OK stores everything; or the close box in the outage discards it all with one box more.
     void countryClicksInAnOutage_data()
     {
         QTest::addColumn<QString>("typed");    // an archer's NAME: before the outage, or in a cell after it
         QTest::addColumn<QStringList>("says"); // what each click's box says after naming the server
+        QTest::addColumn<bool>("closeBox");    // in the outage, instead of OK once it is over
         const QString keeps = "The window keeps everything done in it and goes on showing the same archers. ";
         const QString click = keeps + "Clicking a country connects again and shows its archers.\r";
         const QString row =
             "The window keeps what you did. Click the country again to store it once the cause "
             "is mended, or press Escape in the grid to drop the row;";
-        QTest::newRow("nothing typed") << "" << QStringList{click, click};
-        QTest::newRow("archer in edit") << "before" << QStringList{row, row};
+        QTest::newRow("nothing typed") << "" << QStringList{click, click} << false;
+        QTest::newRow("archer in edit") << "before" << QStringList{row, row} << false;
         QTest::newRow("cell typed in the outage")
             << "after"
             << QStringList{click, keeps + "What was typed in the cell was not taken: type it again once the "
-                                          "connection is back.\r"};
+                                          "connection is back.\r"}
+            << false;
+        QTest::newRow("archer in edit, close box in the outage") << "before" << QStringList{row, row} << true;
     }
     void countryClicksInAnOutage()
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, says);
+        QFETCH(bool, closeBox);
         TcpRelay relay;
         const QString server = QString("localhost/%1").arg(relay.port());
         Admin a(Admin::sample(), server);
@@ -234,46 +239,64 @@ private slots:
             activate();
             QMetaObject::invokeMethod(qApp, activate, Qt::QueuedConnection);
         };
-        a.run([&](TfrmAdmin &w) {
-            QVERIFY(w.isActiveWindow());
-            if (typed == "before") w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "NAME"), "Anna Lund");
-            relay.stop();
-            const auto back = qScopeGuard([&] { relay.start(); }); // also when a check fails
-            const QStringList happened{"was lost.", "is still lost."};
-            for (int click = 0; click < 2; ++click) {
-                if (typed == "after" && click == 1) {
-                    ui::DataGrid *grid = w.wwdbgArcher;
-                    grid->setCurrentIndex(Admin::cell(w, 0, "NAME"));
-                    grid->edit(grid->currentIndex());
-                    auto *editor = grid->viewport()->findChild<QLineEdit *>();
-                    QVERIFY(editor);
-                    editor->setText("Anna Lund"); // left in the open editor
-                }
-                Admin::select(w, "Sweden");
-                QCoreApplication::processEvents();
-                QCOMPARE(boxes.messages.size(), click + 1);
-                const QString text = boxes.texts()[click];
-                QVERIFY2(
-                    text.contains(QString("the database server \"%1\" %2").arg(server, happened[click])) &&
-                        text.contains(says[click]) && !text.contains("OK again"),
-                    qPrintable(text));
+        // As the main window runs it: what ends the window with an error is shown.
+        ui::runGuarded([&] {
+            a.run([&](TfrmAdmin &w) {
+                QVERIFY(w.isActiveWindow());
                 if (typed == "before")
-                    QVERIFY2(text.startsWith("The archer \"Anna Lund\" was not stored: "), qPrintable(text));
-                QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
-                QCOMPARE(Admin::cell(w, 0, "NAME").data().toString(),
-                         typed == "before" ? "Anna Lund" : "Anna");
-            }
-            relay.start();
-            Admin::select(w, "Sweden");
-            QCOMPARE(boxes.messages.size(), 2);
-            QCOMPARE(w.currentCountryItem()->caption(), QString("Sweden"));
-            QCOMPARE(Admin::cell(w, 0, "NAME").data().toString(), QString("Bo"));
-            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
-            QVERIFY(!w.isVisible());
+                    w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "NAME"), "Anna Lund");
+                relay.stop();
+                // Also when a check fails; with the close box, the window ends in the outage.
+                const auto back = qScopeGuard([&] {
+                    if (!closeBox) relay.start();
+                });
+                const QStringList happened{"was lost.", "is still lost."};
+                for (int click = 0; click < 2; ++click) {
+                    if (typed == "after" && click == 1) {
+                        ui::DataGrid *grid = w.wwdbgArcher;
+                        grid->setCurrentIndex(Admin::cell(w, 0, "NAME"));
+                        grid->edit(grid->currentIndex());
+                        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+                        QVERIFY(editor);
+                        editor->setText("Anna Lund"); // left in the open editor
+                    }
+                    Admin::select(w, "Sweden");
+                    QCoreApplication::processEvents();
+                    QCOMPARE(boxes.messages.size(), click + 1);
+                    const QString text = boxes.texts()[click];
+                    QVERIFY2(text.contains(
+                                 QString("the database server \"%1\" %2").arg(server, happened[click])) &&
+                                 text.contains(says[click]) && !text.contains("OK again"),
+                             qPrintable(text));
+                    if (typed == "before")
+                        QVERIFY2(text.startsWith("The archer \"Anna Lund\" was not stored: "),
+                                 qPrintable(text));
+                    QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
+                    QCOMPARE(Admin::cell(w, 0, "NAME").data().toString(),
+                             typed == "before" ? "Anna Lund" : "Anna");
+                }
+                if (closeBox) {
+                    w.close();
+                    QVERIFY(!w.isVisible());
+                    return;
+                }
+                relay.start();
+                Admin::select(w, "Sweden");
+                QCOMPARE(boxes.messages.size(), 2);
+                QCOMPARE(w.currentCountryItem()->caption(), QString("Sweden"));
+                QCOMPARE(Admin::cell(w, 0, "NAME").data().toString(), QString("Bo"));
+                QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+                QVERIFY(!w.isVisible());
+            });
         });
-        QCOMPARE(boxes.messages.size(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.messages.size(), closeBox ? 3 : 2);
+        if (closeBox)
+            QVERIFY2(boxes.texts()[2].contains(QString("\"%1\" is still lost.").arg(server)),
+                     qPrintable(boxes.texts()[2]));
+        relay.start();
         QCOMPARE(a.f.side.value("select NAME from ARCHER where ARCHERID = 10").toString(),
-                 typed == "before" ? "Anna Lund" : "Anna");
+                 typed == "before" && !closeBox ? "Anna Lund" : "Anna");
     }
 
     void archerTypedWithEveryColumn()
