@@ -6,9 +6,10 @@
 // After a lost connection (the server or the network gone; the dataset layer's DataSet.h and Transaction.h
 // say how):
 // - Every window: the first action that meets the loss shows one message, "The connection to the database
-//   server "<server>" was lost. The next action connects again.", then the server's text. Its datasets stay
-//   open with the rows shown (a row being typed stays as typed) and are read again on a new connection, where
-//   they stood, by the next action. Nothing else is said about the loss.
+//   server "<server/port>" was lost.", what the window keeps, what its next action does, then the server's
+//   text; each later action that cannot connect again says so once ("... is still lost."), and keys pressed
+//   before a loss box opened do not connect again. Its datasets stay open with the rows shown (a row being
+//   typed stays as typed) and are read again on a new connection, where they stood, by the next action.
 // - Journaling windows, whose transaction keeps what it changed until it ends: the administration
 //   (IBTransCompetition), the class setup (IBTransBaseClasses and IBTransCompetition) and the table browser
 //   (its own). The next start of the transaction makes their posted changes again, in order, each decided on

@@ -25,10 +25,10 @@ QString StoreFailureReason(const QString &held)
     } catch (const db::LockConflictError &) {
         return locked;
     } catch (const db::ConnectionError &error) {
-        // A lost connection's message has a plain first line of its own (naming the server); said once.
-        const QString line = error.message() == error.serverText()
+        // What happened to the connection, naming the server, said once; what the user can do follows.
+        const QString line = error.happened().isEmpty()
                                  ? QStringLiteral("The connection to the database server was lost.")
-                                 : error.message().section(QLatin1Char('\r'), 0, 0);
+                                 : error.happened();
         return QStringLiteral("%1%2\nThe database's message: %3")
             .arg(line.left(1).toLower(), line.mid(1), error.serverText());
     } catch (...) {
@@ -37,22 +37,27 @@ QString StoreFailureReason(const QString &held)
 }
 
 void PostPendingRow(db::DataSet &dataSet, const QString &nameField, const QString &what,
-                    const QString &otherwise, QString &message)
+                    const QString &otherwise, QString &message, const QString &again)
 {
     if (dataSet.state() != db::DataSetState::Edit && dataSet.state() != db::DataSetState::Insert) return;
-    const QString name = dataSet.fieldByName(nameField).asString();
     try {
         dataSet.checkBrowseMode();
     } catch (...) {
-        message = StoreFailureMessage(QStringLiteral("%1 \"%2\" was not stored").arg(what, name), otherwise);
+        // The name as typed, read without connecting again.
+        const int row = dataSet.pendingRow() >= 0 ? dataSet.pendingRow() : dataSet.currentRow();
+        const QString name = dataSet.viewValue(row, dataSet.fieldIndex(nameField)).toString();
+        message = StoreFailureMessage(QStringLiteral("%1 \"%2\" was not stored").arg(what, name), otherwise,
+                                      {}, again);
         throw;
     }
 }
 
-QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held)
+const QString PressOkAgain = QStringLiteral("Press OK again");
+
+QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held,
+                            const QString &again)
 {
-    return QStringLiteral(
-               "%1: %2\n\nThe window keeps what you did. Press OK again to store it once the cause "
-               "is mended, or %3.")
-        .arg(notStored, StoreFailureReason(held), otherwise);
+    return QStringLiteral("%1: %2\n\nThe window keeps what you did. %3 to store it once the cause is mended, "
+                          "or %4.")
+        .arg(notStored, StoreFailureReason(held), again, otherwise);
 }

@@ -13,11 +13,15 @@ class DataSet;
 // connection said plainly, then the database's own message.
 QString StoreFailureReason(const QString &held = {});
 
-// "<what was not stored>: <why>", a blank line, and what the user can do: press OK again once the cause is
-// mended, or `otherwise`. Call it only inside a catch block.
-QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held = {});
+// The action that stores again, as the failure messages name it.
+extern const QString PressOkAgain;
+
+// "<what was not stored>: <why>", a blank line, and what the user can do: `again` (the action that tries
+// once more) once the cause is mended, or `otherwise`. Call it only inside a catch block.
+QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held = {},
+                            const QString &again = PressOkAgain);
 
 // Posts the row `dataSet` has in edit or insert, if any. When the database refuses it, `message` gets the
 // StoreFailureMessage for `what` "<value of nameField>" (as "The archer \"Bo\"") and the error goes on.
 void PostPendingRow(db::DataSet &dataSet, const QString &nameField, const QString &what,
-                    const QString &otherwise, QString &message);
+                    const QString &otherwise, QString &message, const QString &again = PressOkAgain);

@@ -2,6 +2,7 @@
 
 #include "DataGrid.h"
 #include "ErrorHandling.h"
+#include "Exception.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
 #include "SideBar.h"
@@ -37,6 +38,12 @@ const QString DropRowOrDiscard =
                    "everything done in it");
 const QString DiscardAll = QStringLiteral("close the window by its close box to discard it");
 
+// What the window says when its connection is lost, and what a click on a country then does.
+const QString KeepsOnLoss =
+    QStringLiteral("The window keeps everything done in it and goes on showing the same archers.");
+const QString ClickConnects = QStringLiteral("Clicking a country connects again and shows its archers.");
+const QString ClickAgain = QStringLiteral("Click the country again");
+
 } // namespace
 
 TfrmAdmin::TfrmAdmin(QWidget *parent) : QDialog(parent)
@@ -46,6 +53,7 @@ TfrmAdmin::TfrmAdmin(QWidget *parent) : QDialog(parent)
     setSizeGripEnabled(true);
     ui::applyWindowStyle(this);
     resize(696, 407);
+    ui::setConnectionLossNote(this, KeepsOnLoss);
 
     acAddCountry = new QAction(QStringLiteral("Add Country"), this);
     acAddCountry->setObjectName(QStringLiteral("acAddCountry"));
@@ -151,23 +159,31 @@ void TfrmAdmin::SelectCountryItem(ui::SideBarItem *Item)
 void TfrmAdmin::CountryItemClick(ui::SideBarItem *Sender)
 {
     if (!Sender || Sender->bar() != xpbarCountries) return;
-    if (!postPendingArcher()) return;
-    if (CurrentCountryItem) {
-        // Reading the selected country again meets a lost connection while the grid still shows its archers.
-        dmTallyx->IBQryCountry.refresh();
-        CurrentCountryItem->setImageIndex(-1);
+    if (!postPendingArcher(ClickAgain)) return;
+    try {
+        if (CurrentCountryItem) {
+            // Reading the selected country again meets a lost connection while the grid still shows its
+            // archers.
+            dmTallyx->IBQryCountry.refresh();
+            CurrentCountryItem->setImageIndex(-1);
+        }
+        SelectCountryItem(Sender);
+    } catch (const db::ConnectionError &) {
+        ui::showCurrentError(this, ClickConnects);
     }
-    SelectCountryItem(Sender);
 }
 
-bool TfrmAdmin::postPendingArcher()
+bool TfrmAdmin::postPendingArcher(const QString &again)
 {
-    wwdbgArcher->commitEditor();
+    // A value the row could not take was shown with its reason: the action ends there.
+    if (!wwdbgArcher->commitEditor()) return false;
     QString message;
     try {
         PostPendingRow(dmTallyx->IBQryArcher, QStringLiteral("NAME"), QStringLiteral("The archer"),
-                       DropRowOrDiscard, message);
+                       DropRowOrDiscard, message, again);
         return true;
+    } catch (const db::ConnectionError &) {
+        ui::showConnectionLoss(message);
     } catch (...) {
         ui::showError(message);
     }
@@ -189,7 +205,7 @@ void TfrmAdmin::FillClassCombo(const QString &Column, db::Query &Query, const QS
 
 void TfrmAdmin::acAddCountryExecute()
 {
-    if (!postPendingArcher()) return;
+    if (!postPendingArcher(QStringLiteral("Choose Add Country again"))) return;
     QString name;
     if (!EditCountryName(name)) return;
     db::Query &countries = dmTallyx->IBQryCountry;
@@ -262,7 +278,14 @@ void TfrmAdmin::done(int result)
         // Closed otherwise, everything done here is rolled back: a row in edit goes with it.
         wwdbgArcher->dropPending();
     }
-    ui::runGuarded([this] { FormClose(); });
+    ui::runGuarded([this] {
+        try {
+            FormClose();
+        } catch (const db::ConnectionError &) {
+            // Said once, by the ending of the transaction that follows the window, which reads the same
+            // datasets again.
+        }
+    });
     QDialog::done(result);
 }
 
@@ -272,7 +295,7 @@ void TfrmAdmin::done(int result)
 // which makes them again on the next start.
 bool TfrmAdmin::storeChanges()
 {
-    wwdbgArcher->commitEditor();
+    if (!wwdbgArcher->commitEditor()) return false; // the reason is shown
     db::Query &archers = dmTallyx->IBQryArcher;
     QString message;
     bool opened = false;
@@ -316,8 +339,16 @@ void TfrmAdmin::showSelectedCountryAgain()
 void TfrmAdmin::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        ui::runGuarded([this] { FormActivate(); });
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    // Activation is no action of the user's (a box that opens or closes activates the window again): after a
+    // lost connection the combos keep their items, and the user's next action connects again and says so.
+    if (!dmTallyx->IBDBCompetition.connected()) return;
+    ui::runGuarded([this] {
+        try {
+            FormActivate();
+        } catch (const db::ConnectionError &) {
+        }
+    });
 }
 
 void TfrmAdmin::keyPressEvent(QKeyEvent *event)

@@ -57,8 +57,9 @@ private:
     // Edit and Remove Country, and the archer grid, only while a country is selected.
     void updateActions();
     // Posts the archer in edit before the grid shows another country; false, with what was not stored and why
-    // shown, when the database refuses it: the row stays in edit as typed, with the focus in the grid.
-    bool postPendingArcher();
+    // shown, when the database refuses it: the row stays in edit as typed, with the focus in the grid. The
+    // message names `again`, the action that tries once more.
+    bool postPendingArcher(const QString &again);
     // OK: stores everything done here at once; false, with the reason shown, when nothing could be stored.
     bool storeChanges();
     // The selected country's archers shown and the country the current one, also after a failed commit

@@ -1,6 +1,7 @@
 #include "uTableBrowser.h"
 
 #include "DataGrid.h"
+#include "ErrorHandling.h"
 #include "Exception.h"
 #include "MessageBoxes.h"
 #include "StoreFailure.h"
@@ -33,6 +34,7 @@ TfrmTableBrowser::TfrmTableBrowser(QWidget *owner) : QWidget(owner, Qt::Window)
     setWindowTitle(QStringLiteral("Table Browser"));
     ui::applyWindowStyle(this);
     setGeometry(244, 184, 600, 377);
+    ui::setConnectionLossNote(this, QStringLiteral("The browser keeps its rows and the changes made in it."));
 
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -87,26 +89,46 @@ void TfrmTableBrowser::SetTable(const QString &TableName)
 bool TfrmTableBrowser::StorePosted()
 {
     m_storeFailure.clear();
-    wwdbgTable->dropPending();
+    // A value the row could not take was shown with its reason; nothing is stored.
+    if (!wwdbgTable->commitEditor()) return false;
+    db::Database &database = dmTallyx->IBDBCompetition;
     db::Transaction &transaction = IBTransTableBrowser;
-    if (!transaction.active() && !transaction.hasLostChanges()) return true;
-    const bool running = transaction.active();
-    try {
-        // Retaining, so that the grid goes on showing the rows should the changes stay unstored.
+    // The row in edit is posted into the browser's transaction, then everything is committed; retaining, so
+    // that the grid goes on showing the rows should the changes stay unstored.
+    auto store = [&] {
         try {
-            transaction.commitRetaining();
+            IBTable1.checkBrowseMode();
+            if (transaction.active() || transaction.hasLostChanges()) transaction.commitRetaining();
+        } catch (const db::ConnectionError &error) {
+            throw db::namedConnectionError(database, error);
+        }
+    };
+    const bool connected = database.connected();
+    try {
+        try {
+            store();
         } catch (const db::ConnectionError &) {
-            // The commit found the connection lost; the transaction kept its changes, and starting it again
-            // connects again and makes them first.
-            if (!running || !transaction.hasLostChanges()) throw;
-            transaction.commitRetaining();
+            // This store found the connection lost; the row in edit and the transaction's changes are kept,
+            // and trying again connects again and makes them first. A connection that could not be made
+            // again is not tried twice at once.
+            if (!connected) throw;
+            store();
         }
         return true;
     } catch (...) {
-        m_storeFailure = QStringLiteral("The changes made in the table browser on %1 were not stored: %2")
-                             .arg(IBTable1.tableName(), StoreFailureReason());
+        m_storeFailure =
+            (rowInEdit()
+                 ? QStringLiteral("The row being edited in the table browser on %1 was not stored, nor the "
+                                  "changes posted before it: %2")
+                 : QStringLiteral("The changes made in the table browser on %1 were not stored: %2"))
+                .arg(IBTable1.tableName(), StoreFailureReason());
     }
     return false;
+}
+
+bool TfrmTableBrowser::rowInEdit() const
+{
+    return IBTable1.state() == db::DataSetState::Edit || IBTable1.state() == db::DataSetState::Insert;
 }
 
 void TfrmTableBrowser::FormClose()
@@ -117,10 +139,21 @@ void TfrmTableBrowser::FormClose()
 void TfrmTableBrowser::closeEvent(QCloseEvent *event)
 {
     if (!StorePosted()) {
-        ui::showError(
-            m_storeFailure +
-            QStringLiteral("\n\nThe browser keeps the changes. Close it again to store them once the "
-                           "cause is mended, or close the tool box to give them up."));
+        if (m_storeFailure.isEmpty()) { // said already
+            event->ignore();
+            return;
+        }
+        const bool rowLeft = rowInEdit();
+        ui::showError(m_storeFailure +
+                      (rowLeft
+                           ? QStringLiteral("\n\nThe browser keeps the row as typed and the changes. Close "
+                                            "it again to store them once the cause is mended, press "
+                                            "Escape in the grid to drop the row, or close the tool box to "
+                                            "give everything up.")
+                           : QStringLiteral("\n\nThe browser keeps the changes. Close it again to store "
+                                            "them once the cause is mended, or close the tool box to give "
+                                            "them up.")));
+        if (rowLeft) wwdbgTable->setFocus(); // where Escape drops the row
         event->ignore();
         return;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // A table browser: a plain editable grid on one table of the competition database, in a transaction of its
-// own beside the data module's. Rows posted in it are committed when the browser is closed, or the tool box
-// that opened it; a browser freed otherwise (an error unwinding) rolls them back. The transaction keeps what
-// was posted until it is stored, so a lost connection loses none of it: closing connects again and stores
-// it, and while it cannot be stored the browser stays open with it.
+// own beside the data module's. Closing the browser, or the tool box that opened it, posts the row in edit
+// and commits it with the rows posted before; a browser freed otherwise (an error unwinding) rolls them back.
+// The transaction keeps what was posted until it is stored, so a lost connection loses none of it: closing
+// connects again and stores it, and while it cannot be stored the browser stays open with it.
 
 #include "Table.h"
 #include "Transaction.h"
@@ -35,9 +35,11 @@ public:
 
     // Binds the browser to a table and opens it.
     void SetTable(const QString &TableName);
-    // Stores what was posted (a row still in edit is dropped); a commit that found the connection lost is
-    // tried once more on a new one. False when it cannot be stored now: the browser keeps the changes and
-    // shows them, and StoreFailure() says what was not stored and why. Shows nothing itself.
+    // Posts the row in edit and stores it with what was posted before; a store that found the connection lost
+    // is tried once more on a new one. False when it cannot be stored now: the browser keeps the changes (a
+    // refused row stays in edit as typed) and shows them, and StoreFailure() says what was not stored and
+    // why. Shows nothing itself, but where the open cell editor's value could not be taken into its row:
+    // the grid has shown why, and StoreFailure() is empty.
     bool StorePosted();
     QString StoreFailure() const { return m_storeFailure; }
     // Frees the browser once its close has finished.
@@ -47,5 +49,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool rowInEdit() const;
+
     QString m_storeFailure;
 };

@@ -51,6 +51,8 @@ TfrmToolbox::TfrmToolbox(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Tallyx Pro Tools"));
     ui::applyWindowStyle(this);
     setGeometry(331, 190, 441, 266);
+    ui::setConnectionLossNote(
+        this, QStringLiteral("The tool box keeps its browsers and the changes made in them."));
     ImageList1 = ToolBoxImageList();
 
     acExport = new QAction(QStringLiteral("Export to Excel"), this);
@@ -136,7 +138,10 @@ void TfrmToolbox::done(int result)
     QStringList failures;
     for (TfrmTableBrowser *browser : findChildren<TfrmTableBrowser *>()) {
         if (browser->StorePosted()) continue;
-        failures << browser->StoreFailure();
+        failures << (browser->StoreFailure().isEmpty()
+                         ? QStringLiteral("A value typed in the table browser on %1 was not taken.")
+                               .arg(browser->IBTable1.tableName())
+                         : browser->StoreFailure());
     }
     if (!failures.isEmpty()) {
         const QString question = failures.join(QStringLiteral("\n\n")) +

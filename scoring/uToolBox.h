@@ -38,8 +38,9 @@ public:
     void acExportExecute();
 
 protected:
-    // Closing the tool box stores what its browsers posted before they go with it. Changes that cannot be
-    // stored are given up only when the user says so; otherwise the tool box and the browsers stay open.
+    // Closing the tool box stores what its browsers posted, and the rows they have in edit, before they go
+    // with it. Changes that cannot be stored are given up only when the user says so; otherwise the tool box
+    // and the browsers stay open.
     void done(int result) override;
 };
 

@@ -121,6 +121,15 @@ void raise(const FbException &error, const QString &statement, Database *databas
     throw DatabaseError(message, code, statement);
 }
 
+void connectNamed(Database &database)
+{
+    try {
+        database.connect();
+    } catch (const ConnectionError &error) {
+        throw namedConnectionError(database, error);
+    }
+}
+
 QByteArray toLatin1Checked(const QString &text, const QString &what)
 {
     // By code point, so that a character beyond the basic plane is named whole, not by half its pair.
@@ -370,9 +379,16 @@ void Database::disconnect()
         std::rethrow_exception(failure);
 }
 
+ConnectionError namedConnectionError(const Database &database, const ConnectionError &error)
+{
+    const QString server = serverOfDatabaseName(database.databaseName());
+    if (!error.server().isEmpty() || server.isEmpty()) return error;
+    return ConnectionError::notMade(server, database.impl()->lost, error.serverText(), error.code());
+}
+
 QStringList Database::tableNames()
 {
-    connect();
+    fb::connectNamed(*this);
     Transaction reader(this);
     QStringList names;
     const Statement::Result result =

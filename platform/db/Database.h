@@ -11,6 +11,7 @@ namespace db {
 
 class Transaction;
 class DataSet;
+class ConnectionError;
 
 class TALLYXDB_EXPORT Database : public QObject
 {
@@ -50,5 +51,10 @@ private:
 // The server part of a database name, with its port: "scorer" of "scorer:/data/c.fdb", "scorer/3051" of
 // "scorer/3051:/data/c.fdb", "scorer:3051" of "inet://scorer:3051//data/c.fdb"; empty for a plain path.
 TALLYXDB_EXPORT QString serverOfDatabaseName(const QString &name);
+
+// A connection to `database` that could not be made (the client's text names the host only), told as
+// ConnectionError::notMade with the database's server and port; an error that names its server already, or
+// one of a plain path, is given back as it is.
+TALLYXDB_EXPORT ConnectionError namedConnectionError(const Database &database, const ConnectionError &error);
 
 } // namespace db

@@ -17,16 +17,36 @@ QString Exception::className() const
 
 namespace db {
 
+ConnectionError ConnectionError::named(const QString &server, const QString &happened, const QString &next,
+                                       const QString &serverText, int code, const QString &statement)
+{
+    const QString line = next.isEmpty() ? happened : happened + QLatin1Char(' ') + next;
+    ConnectionError error(line + QLatin1Char('\r') + serverText, code, statement);
+    error.m_serverText = serverText;
+    error.m_server = server;
+    error.m_happened = happened;
+    error.m_next = next;
+    return error;
+}
+
 ConnectionError ConnectionError::lost(const QString &server, const QString &serverText, int code,
                                       const QString &statement)
 {
     const QString named = server.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(server);
-    const QString line =
-        QStringLiteral("The connection to the database server%1 was lost. The next action connects again.")
-            .arg(named);
-    ConnectionError error(line + QLatin1Char('\r') + serverText, code, statement);
-    error.m_serverText = serverText;
-    return error;
+    return ConnectionError::named(
+        server, QStringLiteral("The connection to the database server%1 was lost.").arg(named),
+        QStringLiteral("The next action connects again."), serverText, code, statement);
+}
+
+ConnectionError ConnectionError::notMade(const QString &server, bool wasLost, const QString &serverText,
+                                         int code)
+{
+    if (wasLost)
+        return named(
+            server, QStringLiteral("The connection to the database server \"%1\" is still lost.").arg(server),
+            QStringLiteral("The next action tries again."), serverText, code, {});
+    return named(server, QStringLiteral("The database server \"%1\" cannot be reached.").arg(server), {},
+                 serverText, code, {});
 }
 
 } // namespace db

@@ -60,14 +60,31 @@ class TALLYXDB_EXPORT ConnectionError : public DatabaseError
 public:
     using DatabaseError::DatabaseError;
     // A connection that was open and is gone: the message is a plain line naming the server (the server part
-    // of the database name) and saying that the next action connects again, then the server's own text.
+    // of the database name, with its port) and saying that the next action connects again, then the server's
+    // own text.
     static ConnectionError lost(const QString &server, const QString &serverText, int code = 0,
                                 const QString &statement = {});
+    // A connection that could not be made, in the same form: one that was lost before is still lost and the
+    // next action tries again; otherwise the server cannot be reached.
+    static ConnectionError notMade(const QString &server, bool wasLost, const QString &serverText,
+                                   int code = 0);
     // The server's or the client's own text, without the line above.
     QString serverText() const { return m_serverText.isNull() ? message() : m_serverText; }
+    // The server named by the line above; empty when the error has no such line (the client's text alone).
+    QString server() const { return m_server; }
+    // The line above in its two parts: what happened ("The connection to the database server "x" was lost.")
+    // and what the next action does (empty where nothing follows).
+    QString happened() const { return m_happened; }
+    QString nextAction() const { return m_next; }
 
 private:
+    static ConnectionError named(const QString &server, const QString &happened, const QString &next,
+                                 const QString &serverText, int code, const QString &statement);
+
     QString m_serverText;
+    QString m_server;
+    QString m_happened;
+    QString m_next;
 };
 
 // Text that ISO 8859-1 cannot hold, refused before it reaches the database.

@@ -40,6 +40,9 @@ bool isConnectionLoss(const Firebird::FbException &error);
 bool isLockConflict(const Firebird::FbException &error);
 [[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {},
                         Database *database = nullptr);
+// Connects `database`; a connection that cannot be made names the server with its port
+// (namedConnectionError, Database.h).
+void connectNamed(Database &database);
 
 // Handles of a lost connection, released in this order on a thread of their own: the client may wait for ever
 // for the answer to the detach it sends, and the window thread must not wait with it. The end of the process
@@ -80,7 +83,7 @@ struct Database::Impl
     QString user;
     QString password;
     Firebird::IAttachment *attachment = nullptr;
-    // A connection was lost since the last disconnect: a failing connect is on the way back from that loss.
+    // The connection ended by being lost (the server or the network), not by disconnect().
     bool lost = false;
     QPointer<Transaction> defaultTransaction;
     QList<Transaction *> transactions;

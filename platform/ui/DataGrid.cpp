@@ -174,13 +174,15 @@ bool DataGrid::editable() const
     return !isReadOnly() && dataSet() && dataSet()->active();
 }
 
-void DataGrid::commitEditor()
+bool DataGrid::commitEditor()
 {
     auto *delegate = static_cast<DataGridDelegate *>(itemDelegate());
+    const int refused = m_model->refusedValues();
     if (QWidget *editor = delegate->openEditor; editor && state() == EditingState) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+    return m_model->refusedValues() == refused;
 }
 
 bool DataGrid::postPending()
@@ -195,7 +197,7 @@ bool DataGrid::postOrDropPending()
 
 bool DataGrid::post(bool dropRefused)
 {
-    commitEditor();
+    if (!commitEditor()) return false;
     db::DataSet *ds = dataSet();
     if (!ds || !ds->active()) return true;
     try {
@@ -204,13 +206,14 @@ bool DataGrid::post(bool dropRefused)
         else
             m_model->postCurrentRow();
         return true;
-    } catch (const Abort &) {
-        return false;
     } catch (...) {
         // Where refused rows are kept, one dropped after all is said to be.
-        QString text = currentErrorText();
-        if (dropRefused && m_model->keepsRefusedRow()) text += QStringLiteral("\n\nThe row was not stored.");
-        showError(text);
+        if (dropRefused && m_model->keepsRefusedRow()) {
+            const QString text = currentErrorText(this);
+            if (!text.isEmpty()) showError(text + QStringLiteral("\n\nThe row was not stored."));
+        } else {
+            showCurrentError(this);
+        }
         return false;
     }
 }
@@ -227,14 +230,14 @@ void DataGrid::appendRow()
 {
     db::DataSet *ds = dataSet();
     if (!editable() || (ds->pendingRow() >= 0 && !ds->modified())) return;
-    if (postPending()) runGuarded([ds] { ds->append(); });
+    if (postPending()) runGuarded([ds] { ds->append(); }, this);
 }
 
 void DataGrid::insertRow()
 {
     db::DataSet *ds = dataSet();
     if (!editable() || (ds->pendingRow() >= 0 && !ds->modified())) return;
-    if (postPending()) runGuarded([ds] { ds->insert(); });
+    if (postPending()) runGuarded([ds] { ds->insert(); }, this);
 }
 
 bool DataGrid::deleteRow()
@@ -246,7 +249,7 @@ bool DataGrid::deleteRow()
         return true;
     }
     if (!askYesNo(QStringLiteral("Delete record?"), MessageKind::Information)) return false;
-    return runGuarded([ds] { ds->deleteRecord(); });
+    return runGuarded([ds] { ds->deleteRecord(); }, this);
 }
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
@@ -268,9 +271,10 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 void DataGrid::moveGuarded(int viewRow)
 {
     bool moved = false;
-    {
+    // While a lost connection's box is due, a move would connect again: the grid stays where it was.
+    if (!connectionLossPending()) {
         QScopedValueRollback guard(m_syncing, true);
-        moved = runGuarded([&] { m_model->moveToViewRow(viewRow); });
+        moved = runGuarded([&] { m_model->moveToViewRow(viewRow); }, this);
     }
     followDataSet(m_model->currentViewRow());
     // A key that moved the cursor selects the cell it moved to once this returns: the kept row is selected
@@ -308,6 +312,12 @@ void DataGrid::focusMoved(QWidget *now)
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // Keys pressed before a lost connection's box opened would each connect again and bring a box of their
+    // own; they are dropped until the box is closed.
+    if (connectionLossPending()) {
+        event->accept();
+        return;
+    }
     if (state() == EditingState) {
         QTableView::keyPressEvent(event);
         return;
@@ -321,7 +331,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_End:
         // To the last row of all.
-        if (ctrl && !runGuarded([this] { m_model->fetchAllRows(); })) return;
+        if (ctrl && !runGuarded([this] { m_model->fetchAllRows(); }, this)) return;
         break;
     case Qt::Key_Insert:
         insertRow();

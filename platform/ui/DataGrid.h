@@ -90,6 +90,8 @@ public:
     void setKeepRefusedRow(bool keep) { m_keepRefused = keep; }
     // Posts a changed row as the setting above says.
     void postCurrentRow();
+    // The values handed to setData() so far that were refused, their error shown.
+    int refusedValues() const { return m_refusedValues; }
 
     // The row the dataset is on, as the view counts rows (the pending row while inserting); -1 when none.
     int currentViewRow() const;
@@ -143,6 +145,7 @@ private:
     bool m_keepRefused = false;
     int m_rows = 0;     // as the view was last told
     int m_pending = -1; // the pending row as the view was last told
+    int m_refusedValues = 0;
 };
 
 class TALLYXUI_EXPORT DataGrid : public QTableView
@@ -174,14 +177,16 @@ public:
 
     // Commits the open cell editor and posts the current row (an untouched new row is dropped). A refused
     // post shows the error: false; the row is cancelled, or stays in edit when the grid keeps refused rows.
+    // A value the open editor could not give to its row (its error shown) posts nothing: false.
     bool postPending();
     // The same for a row the user leaves for good (another selection, a window closing with OK): a refused
     // row is dropped even where the grid keeps refused rows, and the error says so.
     bool postOrDropPending();
     // Closes the open cell editor without taking its value and cancels the current row's changes.
     void dropPending();
-    // Gives the open cell editor's value to the row, posting nothing.
-    void commitEditor();
+    // Gives the open cell editor's value to the row, posting nothing; false when the row refused it (after a
+    // lost connection the row cannot be edited until it is read again), its error shown.
+    bool commitEditor();
     // Grid commands, as the keys do them; each posts the row it leaves.
     void appendRow();
     void insertRow();

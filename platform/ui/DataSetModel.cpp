@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 
 #include <QDateTime>
+#include <QWidget>
 
 namespace ui {
 
@@ -124,10 +125,7 @@ void DataSetModel::readAhead()
     try {
         m_dataSet->fetchMore(FetchBatch);
     } catch (...) {
-        const QString text = currentErrorText();
-        if (!text.isEmpty())
-            QMetaObject::invokeMethod(
-                this, [text] { showError(text); }, Qt::QueuedConnection);
+        showCurrentErrorLater(qobject_cast<const QWidget *>(parent()));
     }
 }
 
@@ -149,7 +147,8 @@ bool DataSetModel::canFetchMore(const QModelIndex &parent) const
 
 void DataSetModel::fetchMore(const QModelIndex &parent)
 {
-    if (!canFetchMore(parent)) return;
+    // While a lost connection's box is due, nothing connects again.
+    if (!canFetchMore(parent) || connectionLossPending()) return;
     readAhead();
     catchUp();
 }
@@ -309,16 +308,24 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != (m_columns[index.column()].editor == EditorKind::Check ? Qt::CheckStateRole : Qt::EditRole))
         return false;
     // Called from the view's own frames: an error is shown here and the value not taken.
-    return runGuarded([&] {
+    try {
         if (index.row() != currentViewRow()) moveToViewRow(index.row());
         const int row = currentViewRow();
         const QVariant stored = storedValue(index.column(), value);
         const QVariant current = m_dataSet->viewValue(row, field);
         if (stored.isNull() == current.isNull() && stored.toString() == current.toString())
-            return; // opened and left as it was: the row stays unchanged
+            return true; // opened and left as it was: the row stays unchanged
         m_dataSet->edit();
         m_dataSet->field(field).setValue(stored);
-    });
+        return true;
+    } catch (...) {
+        // After a lost connection the row cannot be edited until it is read again.
+        showCurrentError(qobject_cast<const QWidget *>(QObject::parent()),
+                         QStringLiteral("What was typed in the cell was not taken: type it again once the "
+                                        "connection is back."));
+    }
+    ++m_refusedValues;
+    return false;
 }
 
 void DataSetModel::postCurrentRow()

@@ -24,13 +24,28 @@ public:
     const char *what() const noexcept override;
 };
 
-// Runs a handler; an error it raises ends it and its message is shown. True when it ran to its end.
-TALLYXUI_EXPORT bool runGuarded(const std::function<void()> &handler);
+// Runs a handler; an error it raises ends it and its message is shown, as the window of `where` says it
+// (see showCurrentError). True when it ran to its end.
+TALLYXUI_EXPORT bool runGuarded(const std::function<void()> &handler, const QWidget *where = nullptr);
 
-// Shows the error being handled, as runGuarded does; call it only inside a catch block.
-TALLYXUI_EXPORT void showCurrentError();
+// Shows the error being handled, as runGuarded does; call it only inside a catch block. A lost connection is
+// told as the window of `where` (the active modal window, else the active window, when null) says it: the
+// server with its port, what that window keeps (setConnectionLossNote), then what the next action does:
+// `next`, or the error's own words. While another box that tells of a lost connection is due or open
+// (connectionLossPending), nothing is shown.
+TALLYXUI_EXPORT void showCurrentError(const QWidget *where = nullptr, const QString &next = {});
 // The text showCurrentError() shows (empty for the silent error); call it only inside a catch block.
-TALLYXUI_EXPORT QString currentErrorText();
+TALLYXUI_EXPORT QString currentErrorText(const QWidget *where = nullptr, const QString &next = {});
+// The same, once the event being handled is done: for code that runs inside Qt's own frames (a paint, a
+// model's fetch). A box that tells of a lost connection is due from now on.
+TALLYXUI_EXPORT void showCurrentErrorLater(const QWidget *where = nullptr);
+// Shows `text`, a lost connection's message, unless a box that tells of one is due or open.
+TALLYXUI_EXPORT void showConnectionLoss(const QString &text);
+// True while a box that tells of a lost connection is due or open: whatever would connect again waits for
+// it, so that keys pressed before it opened do not bring a second box.
+TALLYXUI_EXPORT bool connectionLossPending();
+// What `window` keeps when its connection is lost ("The browser keeps its rows."), said in its loss boxes.
+TALLYXUI_EXPORT void setConnectionLossNote(QWidget *window, const QString &keeps);
 
 // A slot for connect() that runs `handler` with the signal's arguments it takes, guarded as above.
 template <typename F>

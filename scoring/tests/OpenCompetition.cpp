@@ -10,11 +10,11 @@ QString quoted(const QString &text)
 
 } // namespace
 
-OpenCompetition::OpenCompetition(const QStringList &seed)
+OpenCompetition::OpenCompetition(const QStringList &seed, const QString &server)
     : competition(makeCompetition(folder, base, QStringLiteral("Range"), QStringLiteral("Greenrange"), 0))
 {
     if (!seed.isEmpty()) runSql(competition.database, seed);
-    contest.Server = QStringLiteral("localhost");
+    contest.Server = server;
     contest.BaseFile = base.templatePath();
     contest.CompetitionFile = competition.database;
     dm.SetContest(&contest);

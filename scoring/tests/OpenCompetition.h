@@ -8,8 +8,9 @@
 class OpenCompetition
 {
 public:
-    // Runs `seed` on a new competition (country 1 "Denmark", no archers), then opens it.
-    explicit OpenCompetition(const QStringList &seed);
+    // Runs `seed` on a new competition (country 1 "Denmark", no archers), then opens it on `server`
+    // ("localhost/41234" for a relay).
+    explicit OpenCompetition(const QStringList &seed, const QString &server = QStringLiteral("localhost"));
     ~OpenCompetition();
 
     // The first column of the first row, read through another connection (committed data only).

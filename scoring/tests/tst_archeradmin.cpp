@@ -2,18 +2,21 @@
 #include "CompetitionFixture.h"
 #include "ConnectionCut.h"
 #include "DataGrid.h"
+#include "ErrorHandling.h"
 #include "GridCheck.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "ModalRunner.h"
 #include "SideBar.h"
 #include "SideBarItem.h"
+#include "TcpRelay.h"
 #include "uArcherAdmin.h"
 #include "uEditCountry.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -59,12 +62,13 @@ QStringList captions(const ui::SideBar *bar)
 struct Admin
 {
     // The sample's countries and archers were given their keys by hand: the generators go past them.
-    explicit Admin(const QStringList &seed = sampleCompetition() +
-                                             QStringList{"set generator GEN_COUNTRY_ID to 10",
-                                                         "set generator GEN_ARCHER_ID to 20"})
-        : f(seed)
+    static QStringList sample()
     {
+        return sampleCompetition() +
+               QStringList{"set generator GEN_COUNTRY_ID to 10", "set generator GEN_ARCHER_ID to 20"};
     }
+    // On this computer's server, or on `server` ("localhost/41234", a relay).
+    explicit Admin(const QStringList &seed = sample(), const QString &server = {}) : f(seed, server) {}
 
     void run(const std::function<void(TfrmAdmin &)> &steps)
     {
@@ -165,8 +169,9 @@ private slots:
             cutConnection(a.f.dm.IBDBCompetition);
             Admin::select(w, "Sweden");
             QCOMPARE(boxes.texts().size(), 1);
-            const QString lost = QString("The connection to the database server \"%1\" was lost. The next "
-                                         "action connects again.\r")
+            const QString lost = QString("The connection to the database server \"%1\" was lost. The window "
+                                         "keeps everything done in it and goes on showing the same archers. "
+                                         "Clicking a country connects again and shows its archers.\r")
                                      .arg(a.f.contest.Server);
             QVERIFY2(boxes.texts()[0].startsWith(lost), qPrintable(boxes.texts()[0]));
             QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
@@ -188,6 +193,110 @@ private slots:
         QCOMPARE(boxes.texts().size(), 1);
         QCOMPARE(a.count("select count(*) from COUNTRY where NAME = 'Norway'"), 1);
         QCOMPARE(a.f.dm.ArcherList->count(), 3);
+    }
+
+    // The network goes while the window is open (a relay ended, not restored): each click on a country is one
+    // box, never an empty one, also where the box activates the window again as one on screen does. It names
+    // the server with its port and what the window keeps; then what the click does, or, with an archer in
+    // edit, the archer as typed and how to store it. A cell typed into after the loss cannot be taken without
+    // the connection: its box is the click's only one. Once the network is back, a click shows the country
+    // and OK stores everything; or the close box in the outage discards it all with one box more.
+    void countryClicksInAnOutage_data()
+    {
+        QTest::addColumn<QString>("typed");    // an archer's NAME: before the outage, or in a cell after it
+        QTest::addColumn<QStringList>("says"); // what each click's box says after naming the server
+        QTest::addColumn<bool>("closeBox");    // in the outage, instead of OK once it is over
+        const QString keeps = "The window keeps everything done in it and goes on showing the same archers. ";
+        const QString click = keeps + "Clicking a country connects again and shows its archers.\r";
+        const QString row =
+            "The window keeps what you did. Click the country again to store it once the cause "
+            "is mended, or press Escape in the grid to drop the row;";
+        QTest::newRow("nothing typed") << "" << QStringList{click, click} << false;
+        QTest::newRow("archer in edit") << "before" << QStringList{row, row} << false;
+        QTest::newRow("cell typed in the outage")
+            << "after"
+            << QStringList{click, keeps + "What was typed in the cell was not taken: type it again once the "
+                                          "connection is back.\r"}
+            << false;
+        QTest::newRow("archer in edit, close box in the outage") << "before" << QStringList{row, row} << true;
+    }
+    void countryClicksInAnOutage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, says);
+        QFETCH(bool, closeBox);
+        TcpRelay relay;
+        const QString server = QString("localhost/%1").arg(relay.port());
+        Admin a(Admin::sample(), server);
+        MessageCapture boxes;
+        // The window is activated again while the box is up and once it has closed.
+        auto activate = [] {
+            if (!frmAdmin || !frmAdmin->isActiveWindow()) return;
+            QEvent activation(QEvent::ActivationChange);
+            QCoreApplication::sendEvent(frmAdmin, &activation);
+        };
+        boxes.whileShown = [activate](const ui::Message &) {
+            activate();
+            QMetaObject::invokeMethod(qApp, activate, Qt::QueuedConnection);
+        };
+        // As the main window runs it: what ends the window with an error is shown.
+        ui::runGuarded([&] {
+            a.run([&](TfrmAdmin &w) {
+                QVERIFY(w.isActiveWindow());
+                if (typed == "before")
+                    w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "NAME"), "Anna Lund");
+                relay.stop();
+                // Also when a check fails; with the close box, the window ends in the outage.
+                const auto back = qScopeGuard([&] {
+                    if (!closeBox) relay.start();
+                });
+                const QStringList happened{"was lost.", "is still lost."};
+                for (int click = 0; click < 2; ++click) {
+                    if (typed == "after" && click == 1) {
+                        ui::DataGrid *grid = w.wwdbgArcher;
+                        grid->setCurrentIndex(Admin::cell(w, 0, "NAME"));
+                        grid->edit(grid->currentIndex());
+                        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+                        QVERIFY(editor);
+                        editor->setText("Anna Lund"); // left in the open editor
+                    }
+                    Admin::select(w, "Sweden");
+                    QCoreApplication::processEvents();
+                    QCOMPARE(boxes.messages.size(), click + 1);
+                    const QString text = boxes.texts()[click];
+                    QVERIFY2(text.contains(
+                                 QString("the database server \"%1\" %2").arg(server, happened[click])) &&
+                                 text.contains(says[click]) && !text.contains("OK again"),
+                             qPrintable(text));
+                    if (typed == "before")
+                        QVERIFY2(text.startsWith("The archer \"Anna Lund\" was not stored: "),
+                                 qPrintable(text));
+                    QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
+                    QCOMPARE(Admin::cell(w, 0, "NAME").data().toString(),
+                             typed == "before" ? "Anna Lund" : "Anna");
+                }
+                if (closeBox) {
+                    w.close();
+                    QVERIFY(!w.isVisible());
+                    return;
+                }
+                relay.start();
+                Admin::select(w, "Sweden");
+                QCOMPARE(boxes.messages.size(), 2);
+                QCOMPARE(w.currentCountryItem()->caption(), QString("Sweden"));
+                QCOMPARE(Admin::cell(w, 0, "NAME").data().toString(), QString("Bo"));
+                QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+                QVERIFY(!w.isVisible());
+            });
+        });
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.messages.size(), closeBox ? 3 : 2);
+        if (closeBox)
+            QVERIFY2(boxes.texts()[2].contains(QString("\"%1\" is still lost.").arg(server)),
+                     qPrintable(boxes.texts()[2]));
+        relay.start();
+        QCOMPARE(a.f.side.value("select NAME from ARCHER where ARCHERID = 10").toString(),
+                 typed == "before" && !closeBox ? "Anna Lund" : "Anna");
     }
 
     void archerTypedWithEveryColumn()

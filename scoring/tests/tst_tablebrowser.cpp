@@ -8,9 +8,11 @@
 #include "SideBarItem.h"
 #include "SqlStatement.h"
 #include "TallyxSettings.h"
+#include "TcpRelay.h"
 #include "uTableBrowser.h"
 #include "uToolBox.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -73,6 +75,23 @@ QString unreachable(const OpenCompetition &c)
     return QStringLiteral("localhost/%1:%2").arg(ntohs(address.sin_port)).arg(c.competition.database);
 }
 
+// Starts editing the cell of `field` in view row `row` as a user does (F2), types `text` over it and leaves
+// the editor open.
+void typeInEditor(TfrmTableBrowser &browser, int row, const QString &field, const QString &text)
+{
+    ui::DataGrid *grid = browser.wwdbgTable;
+    ui::DataSetModel *model = grid->dataModel();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == field)
+            grid->setCurrentIndex(model->index(row, column));
+    }
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->insert(text); // as typed, also letters that a key click cannot give
+}
+
 void freeClosed()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -84,6 +103,22 @@ ui::SideBarItem *tableItem(const TfrmToolbox &toolbox, const QString &table)
         if (item->caption() == table) return item;
     }
     return nullptr;
+}
+
+std::unique_ptr<TfrmToolbox> shownToolbox()
+{
+    auto toolbox = std::make_unique<TfrmToolbox>();
+    toolbox->FillTableBar();
+    toolbox->show();
+    return toolbox;
+}
+
+// A browser on ARCHER opened from the tool box, Yes answered to the warning; null when none opened.
+TfrmTableBrowser *openArcherBrowser(TfrmToolbox &toolbox, MessageCapture &messages)
+{
+    messages.answer(ui::Answer::Yes);
+    toolbox.TableItemClick(tableItem(toolbox, "ARCHER"));
+    return toolbox.findChild<TfrmTableBrowser *>();
 }
 
 // A browser on ARCHER, shown, with `name` typed into the first row and posted (not committed).
@@ -137,10 +172,17 @@ private slots:
                  qPrintable(messages.texts()[0]));
         QCOMPARE(second->IBTable1.state(), db::DataSetState::Edit);
         QCOMPARE(second->IBTable1.fieldByName("NAME").asString(), "From the second");
-        // Closing drops the row in edit; the first browser's row is committed.
-        QVERIFY(second->close());
+        // Closing the second tries its row once more and stays open while the first holds the row; once the
+        // first has stored its own, the second's close stores the row typed last.
+        QVERIFY(!second->close());
+        QCOMPARE(messages.messages.size(), 2);
+        QVERIFY2(messages.texts()[1].contains("another user or program"), qPrintable(messages.texts()[1]));
+        QCOMPARE(second->IBTable1.state(), db::DataSetState::Edit);
         QVERIFY(first->close());
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "From the first");
+        QVERIFY(second->close());
+        QCOMPARE(messages.messages.size(), 2);
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "From the second");
     }
 
     void toolboxOpensBrowsersAfterTheWarning()
@@ -246,6 +288,187 @@ private slots:
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
     }
 
+    // A row still in edit when the browser or the tool box closes is posted and stored with the rest, also
+    // when a move before the close met a lost connection (one box, and the row stays as typed).
+    void rowInEditIsStoredAtTheClose_data()
+    {
+        QTest::addColumn<bool>("byToolbox");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("browser's close box") << false << false;
+        QTest::newRow("browser's close box after a cut") << false << true;
+        QTest::newRow("tool box's Close") << true << false;
+        QTest::newRow("tool box's Close after a cut") << true << true;
+    }
+    void rowInEditIsStoredAtTheClose()
+    {
+        QFETCH(bool, byToolbox);
+        QFETCH(bool, cut);
+        OpenCompetition c({archerRow(4, 1, "Dan", "1A"), archerRow(5, 1, "Erik", "1B")});
+        MessageCapture messages;
+        auto toolbox = shownToolbox();
+        TfrmTableBrowser *browser = openArcherBrowser(*toolbox, messages);
+        QVERIFY(browser);
+        messages.messages.clear();
+        typeInEditor(*browser, 1, "NAME", "Erik NoMove");
+        if (cut) {
+            cutConnection(c.dm.IBDBCompetition);
+            QTest::keyClick(browser->wwdbgTable, Qt::Key_Up);
+            QCOMPARE(messages.messages.size(), 1);
+            QVERIFY2(
+                messages.texts()[0].startsWith("The connection to the database server \"localhost\" was "
+                                               "lost. The browser keeps its rows and the changes made in "
+                                               "it. The next action connects again.\r"),
+                qPrintable(messages.texts()[0]));
+            QCOMPARE(browser->IBTable1.state(), db::DataSetState::Edit);
+        }
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 5").toString(), "Erik");
+        if (byToolbox) {
+            toolbox->dxBtnClose->click();
+            QVERIFY(!toolbox->isVisible());
+            toolbox.reset();
+        } else {
+            QVERIFY(browser->close());
+            freeClosed();
+        }
+        QCOMPARE(messages.messages.size(), cut ? 1 : 0);
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 5").toString(), "Erik NoMove");
+    }
+
+    // A row in edit that cannot be posted at the close keeps the browser open with it, says why, and is
+    // stored by a later close once the cause is mended.
+    void rowInEditThatCannotBePostedKeepsTheBrowserOpen_data()
+    {
+        QTest::addColumn<bool>("outage");
+        QTest::newRow("text Latin-1 lacks") << false;
+        QTest::newRow("server gone") << true;
+    }
+    void rowInEditThatCannotBePostedKeepsTheBrowserOpen()
+    {
+        QFETCH(bool, outage);
+        TcpRelay relay;
+        const QString server = QStringLiteral("localhost/%1").arg(relay.port());
+        OpenCompetition c({archerRow(5, 1, "Erik", "1B")}, server);
+        MessageCapture messages;
+        TfrmTableBrowser *browser = browserWithPostedName("Erik Posted");
+        typeInEditor(*browser, 0, "USERDEF1", outage ? QString("Club") : QString::fromUtf8("Łódź"));
+        if (outage) relay.stop();
+
+        QVERIFY(!browser->close());
+        QCOMPARE(messages.messages.size(), 1);
+        const QString text = messages.texts()[0];
+        QVERIFY2(
+            text.startsWith("The row being edited in the table browser on ARCHER was not stored, nor the "
+                            "changes posted before it: ") &&
+                text.contains(outage ? "\"" + server + "\"" : QString("U+0141")) &&
+                text.contains("press Escape in the grid to drop the row"),
+            qPrintable(text));
+        QVERIFY(browser->isVisible());
+        QCOMPARE(browser->IBTable1.state(), db::DataSetState::Edit);
+        QCOMPARE(shown(*browser, "USERDEF1"), outage ? QString("Club") : QString::fromUtf8("Łódź"));
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 5").toString(), "Erik");
+
+        if (outage)
+            relay.start();
+        else
+            type(*browser, "USERDEF1", "Lodz");
+        QVERIFY(browser->close());
+        freeClosed();
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(c.value("select NAME || '/' || USERDEF1 from ARCHER where ARCHERID = 5").toString(),
+                 outage ? "Erik Posted/Club" : "Erik Posted/Lodz");
+    }
+
+    // A value typed into a cell after the connection was lost cannot be taken while the server is gone:
+    // closing the browser says so in one box and the browser stays open; closing the tool box asks before
+    // giving up.
+    void cellTypedInAnOutageKeepsTheBrowserOpen_data()
+    {
+        QTest::addColumn<bool>("byToolbox");
+        QTest::newRow("browser's close box") << false;
+        QTest::newRow("tool box's Close") << true;
+    }
+    void cellTypedInAnOutageKeepsTheBrowserOpen()
+    {
+        QFETCH(bool, byToolbox);
+        TcpRelay relay;
+        const QString server = QStringLiteral("localhost/%1").arg(relay.port());
+        OpenCompetition c({archerRow(5, 1, "Erik", "1B")}, server);
+        MessageCapture messages;
+        auto toolbox = shownToolbox();
+        TfrmTableBrowser *browser = openArcherBrowser(*toolbox, messages);
+        QVERIFY(browser);
+        messages.messages.clear();
+        relay.stop();
+        noticeLoss(c.dm.IBDBCompetition);
+        typeInEditor(*browser, 0, "NAME", "Erik NoMove");
+        if (byToolbox)
+            toolbox->dxBtnClose->click(); // No to the question
+        else
+            QVERIFY(!browser->close());
+        QCOMPARE(messages.messages.size(), byToolbox ? 2 : 1);
+        QVERIFY2(
+            messages.texts()[0].startsWith(
+                QString("The connection to the database server \"%1\" is still lost. The browser keeps its "
+                        "rows and the changes made in it. What was typed in the cell was not taken: type it "
+                        "again once the connection is back.\r")
+                    .arg(server)),
+            qPrintable(messages.texts()[0]));
+        if (byToolbox)
+            QVERIFY2(messages.texts()[1].startsWith(
+                         "A value typed in the table browser on ARCHER was not taken.\n\nClose the tool box"),
+                     qPrintable(messages.texts()[1]));
+        QVERIFY(browser->isVisible());
+        QVERIFY(toolbox->isVisible());
+    }
+
+    // Page Down held in a browser of many archers when the network goes: the first key that meets the loss
+    // brings its box once the key is done; the keys already queued before it opened neither connect again
+    // (the relay counts the connections tried) nor bring boxes of their own. Each box names the server with
+    // its port and what the browser keeps.
+    void keysQueuedBeforeALossBoxBringNoBoxOfTheirOwn()
+    {
+        TcpRelay relay;
+        const QString server = QStringLiteral("localhost/%1").arg(relay.port());
+        OpenCompetition c(
+            {"insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) with recursive n(i) as (select 0 "
+             "from rdb$database union all select i + 1 from n where i < 39) select a.i * 40 + b.i "
+             "+ 1, 1, 'Archer ' || (a.i * 40 + b.i + 1) from n a cross join n b where a.i * 40 + "
+             "b.i < 1200"},
+            server);
+        MessageCapture messages;
+        auto browser = std::make_unique<TfrmTableBrowser>();
+        browser->SetTable("ARCHER");
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+        ui::DataGrid *grid = browser->wwdbgTable;
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        relay.refuse();
+        for (int i = 0; i < 80; ++i)
+            QCoreApplication::postEvent(grid,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.messages.size(), 1, 10000);
+        QTest::qWait(200);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(relay.refused(), 0);
+        const QString lost =
+            QString("The connection to the database server \"%1\" was lost. The browser keeps "
+                    "its rows and the changes made in it. The next action connects again.\r")
+                .arg(server);
+        QVERIFY2(messages.texts()[0].startsWith(lost), qPrintable(messages.texts()[0]));
+
+        // The next key is an action of its own: it connects again, and its one box says the connection is
+        // still lost (nothing listens now).
+        relay.stop();
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        QTest::qWait(100);
+        QCOMPARE(messages.messages.size(), 2);
+        QVERIFY2(messages.texts()[1].startsWith(
+                     QString("The connection to the database server \"%1\" is still lost. The browser keeps "
+                             "its rows and the changes made in it. The next action tries again.\r")
+                         .arg(server)),
+                 qPrintable(messages.texts()[1]));
+    }
+
     // Closing the tool box over a browser whose changes cannot be stored asks first: No keeps both open with
     // the changes (a later close stores them), Yes gives them up and closes.
     void toolboxAsksBeforeGivingUpUnstoredChanges_data()
@@ -259,12 +482,8 @@ private slots:
         QFETCH(bool, giveUp);
         OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
         MessageCapture messages;
-        auto toolbox = std::make_unique<TfrmToolbox>();
-        toolbox->FillTableBar();
-        toolbox->show();
-        messages.answer(ui::Answer::Yes);
-        toolbox->TableItemClick(tableItem(*toolbox, "ARCHER"));
-        TfrmTableBrowser *browser = toolbox->findChild<TfrmTableBrowser *>();
+        auto toolbox = shownToolbox();
+        TfrmTableBrowser *browser = openArcherBrowser(*toolbox, messages);
         QVERIFY(browser);
         type(*browser, "NAME", "Anne");
         QVERIFY(browser->wwdbgTable->postPending());

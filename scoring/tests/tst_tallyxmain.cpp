@@ -10,6 +10,7 @@
 #include "SideBarItem.h"
 #include "TallyxImages.h"
 #include "TallyxSettings.h"
+#include "TcpRelay.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
 #include "ZintString.h"
@@ -387,6 +388,26 @@ private slots:
             makeCompetition(*folder, base, QStringLiteral("Second Try"), QStringLiteral("Target"), 0);
         open(good.fileName);
         QCOMPARE(enabledActions(*window), sorted(WhileOpen));
+    }
+
+    // A competition on a server whose port nothing listens on: one message, naming the server with its port;
+    // the window stays in its start state.
+    void openingOnAPortWithNothingListeningNamesThePort()
+    {
+        const CompetitionOnDisk competition =
+            makeCompetition(*folder, base, QStringLiteral("Away"), QStringLiteral("Target"), 1);
+        TcpRelay relay;
+        relay.stop();
+        const QString server = QStringLiteral("localhost/%1").arg(relay.port());
+        WriteCompetitionFile(competition.fileName, {server, base.templatePath(), competition.database});
+        MessageCapture messages;
+        open(competition.fileName);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages.first().kind, ui::MessageKind::Error);
+        QVERIFY2(messages.texts().first().startsWith(
+                     QStringLiteral("The database server \"%1\" cannot be reached.\r").arg(server)),
+                 qPrintable(messages.texts().first()));
+        QCOMPARE(enabledActions(*window), sorted(AtStart));
     }
 
     // The file dialog on screen: the path typed into the file name until its completion list shows, then

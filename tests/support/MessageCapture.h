@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class MessageCapture
 {
 public:
@@ -14,6 +16,7 @@ public:
     {
         m_previous = ui::setMessageHandler([this](const ui::Message &message) {
             messages.append(message);
+            if (whileShown) whileShown(message);
             if (message.buttons == ui::MessageButtons::Ok)
                 return ui::Answer::Ok;
             return m_answers.isEmpty() ? ui::Answer::No : m_answers.takeFirst();
@@ -35,6 +38,8 @@ public:
     }
 
     QList<ui::Message> messages;
+    // Runs while each box is up, for what happens around a box on screen (its window activated and left).
+    std::function<void(const ui::Message &)> whileShown;
 
 private:
     ui::MessageHandler m_previous;

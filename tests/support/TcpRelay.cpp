@@ -46,7 +46,20 @@ TcpRelay::~TcpRelay()
 
 void TcpRelay::start()
 {
-    if (m_running) return;
+    open(false);
+}
+
+void TcpRelay::refuse()
+{
+    open(true);
+}
+
+void TcpRelay::open(bool refusing)
+{
+    if (m_running && m_refusing == refusing) return;
+    stop();
+    m_refusing = refusing;
+    m_refused = 0;
     const int listening = listenOn(m_port);
     if (::pipe2(m_wake, O_CLOEXEC) != 0) {
         ::close(listening);
@@ -85,14 +98,22 @@ void TcpRelay::run(int listening)
         if (watched[0].revents) break;
         if (watched[1].revents & POLLIN) {
             const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address = loopback(m_serverPort);
-            if (client >= 0 &&
-                ::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-                pairs.emplace_back(client, server);
+            if (client >= 0 && m_refusing) {
+                // Reset, not ended: the client reads a broken connection, not a refusal of its protocol.
+                ++m_refused;
+                const linger reset{1, 0};
+                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(client);
             } else {
-                if (client >= 0) ::close(client);
-                ::close(server);
+                const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address = loopback(m_serverPort);
+                if (client >= 0 &&
+                    ::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+                    pairs.emplace_back(client, server);
+                } else {
+                    if (client >= 0) ::close(client);
+                    ::close(server);
+                }
             }
         }
         std::vector<std::pair<int, int>> open;

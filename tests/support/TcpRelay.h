@@ -19,8 +19,13 @@ public:
     void start();
     // Closes the listening socket and every relayed connection.
     void stop();
+    // Closes every relayed connection, and each new one as soon as it is made (a server gone behind a port
+    // that still answers), until start(); refused() counts the connections tried meanwhile.
+    void refuse();
+    int refused() const { return m_refused; }
 
 private:
+    void open(bool refusing);
     void run(int listening);
 
     int m_serverPort;
@@ -28,4 +33,6 @@ private:
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_refusing{false};
+    std::atomic<int> m_refused{0};
 };
