@@ -19,6 +19,9 @@ public:
     void start();
     // Closes the listening socket and every relayed connection.
     void stop();
+    // After relaying the server's next answer the relay stops relaying, keeping every connection open: a
+    // network that no longer answers, where the client waits for ever.
+    void holdAfterNextAnswer() { m_hold = Hold::Armed; }
 
 private:
     void run(int listening);
@@ -28,4 +31,6 @@ private:
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    enum class Hold { No, Armed, Holding };
+    std::atomic<Hold> m_hold{Hold::No};
 };
