@@ -304,6 +304,16 @@ bool TfrmAdmin::storeChanges()
     return false;
 }
 
+std::optional<QString> TfrmAdmin::TypedArcher()
+{
+    wwdbgArcher->commitEditor();
+    db::Query &archers = dmTallyx->IBQryArcher;
+    const bool inEdit =
+        archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert;
+    if (!inEdit || !archers.modified()) return std::nullopt;
+    return archers.fieldByName(QStringLiteral("NAME")).asString().trimmed();
+}
+
 void TfrmAdmin::showSelectedCountryAgain()
 {
     db::Query &countries = dmTallyx->IBQryCountry;
