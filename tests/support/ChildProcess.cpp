@@ -181,11 +181,21 @@ void ChildProcess::readAvailable()
 
 bool ChildProcess::waitForLine(const QByteArray &line, int milliseconds)
 {
+    return waitFor([&] { return m_output.split('\n').contains(line); }, milliseconds);
+}
+
+bool ChildProcess::waitForOutput(const QByteArray &text, int milliseconds)
+{
+    return waitFor([&] { return m_output.contains(text); }, milliseconds);
+}
+
+bool ChildProcess::waitFor(const std::function<bool()> &written, int milliseconds)
+{
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         readAvailable();
-        if (m_output.split('\n').contains(line)) return true;
+        if (written()) return true;
         if (m_stdout < 0 || clock.elapsed() >= milliseconds) return false;
         // Both outputs: a child that fills its error output's pipe would wait for ever.
         pollfd ready[2] = {{m_stdout, POLLIN, 0}, {m_stderr, POLLIN, 0}};

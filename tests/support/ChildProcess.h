@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <sys/types.h>
 
 class ChildProcess
@@ -26,6 +27,8 @@ public:
     pid_t pid() const { return m_pid; }
     // Waits until the child has written `line` as a line of its standard output.
     bool waitForLine(const QByteArray &line, int milliseconds);
+    // Waits until its standard output holds `text` anywhere.
+    bool waitForOutput(const QByteArray &text, int milliseconds);
     QByteArray output() const { return m_output; }
     // What it wrote to its error output so far (as far as read: after waitForLine or waitForEnd).
     QByteArray errorOutput() const { return m_errorOutput; }
@@ -42,6 +45,7 @@ public:
 
 private:
     void readAvailable();
+    bool waitFor(const std::function<bool()> &written, int milliseconds);
 
     pid_t m_pid = -1;
     int m_stdout = -1;
