@@ -66,10 +66,9 @@ QStringList notStoredInModalWindows()
         if (auto *admin = qobject_cast<TfrmAdmin *>(window)) {
             try {
                 if (const std::optional<QString> archer = admin->TypedArcher())
-                    typed = archer->isEmpty()
-                                ? QStringLiteral(", the archer being typed included")
-                                : QStringLiteral(", the archer \"%1\" being typed included").arg(*archer);
+                    typed = QStringLiteral(", %1 being typed included").arg(*archer);
             } catch (...) {
+                // Named without him, then.
             }
         }
         lines << QStringLiteral("Tallyx ended while \"%1\" was open: what was done there was not stored%2.")

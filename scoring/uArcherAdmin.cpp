@@ -311,7 +311,13 @@ std::optional<QString> TfrmAdmin::TypedArcher()
     const bool inEdit =
         archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert;
     if (!inEdit || !archers.modified()) return std::nullopt;
-    return archers.fieldByName(QStringLiteral("NAME")).asString().trimmed();
+    const QString name = archers.fieldByName(QStringLiteral("NAME")).asString().trimmed();
+    if (archers.state() == db::DataSetState::Insert)
+        return name.isEmpty() ? QStringLiteral("a new archer without a name")
+                              : QStringLiteral("the new archer \"%1\"").arg(name);
+    return QStringLiteral("the archer \"%1\" (ID %2)")
+        .arg(name)
+        .arg(archers.fieldByName(QStringLiteral("ARCHERID")).asInteger());
 }
 
 void TfrmAdmin::showSelectedCountryAgain()

@@ -51,8 +51,9 @@ public:
 
     void done(int result) override;
 
-    // The archer whose row is being typed in the grid and not yet posted, by the name typed so far (empty
-    // when none); nothing when no changed row is in edit. An open cell editor's text goes to the row first.
+    // The archer whose row is being typed in the grid and not yet posted, as messages name him by what was
+    // typed: "the new archer "Erik"", "the archer "Erik" (ID 10)"; nothing when no changed row is in edit. An
+    // open cell editor's text goes to the row first.
     std::optional<QString> TypedArcher();
 
 protected:

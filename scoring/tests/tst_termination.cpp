@@ -35,6 +35,7 @@ constexpr auto ChildMode = "TALLYX_TERMINATION_CHILD";
 constexpr auto ChildDatabase = "TALLYX_TERMINATION_DATABASE";
 constexpr auto ChildCompetition = "TALLYX_TERMINATION_COMPETITION";
 constexpr auto ChildBase = "TALLYX_TERMINATION_BASE";
+constexpr auto ChildTyping = "TALLYX_TERMINATION_TYPING";
 // Exit code of a child whose connection did not survive the signal.
 constexpr int ConnectionLost = 3;
 const int TimeLimit = int(std::chrono::milliseconds(db::EndTimeLimit).count());
@@ -63,8 +64,8 @@ void sayReady()
     std::fflush(stdout);
 }
 
-// Tallyx's main window and Administration on the competition, a new archer "Erik" typed into the grid and
-// not posted; the run's end waits for the signal.
+// Tallyx's main window and Administration on the competition, "Erik" typed into the grid as a new archer or
+// over the first one's name, not posted; the run's end waits for the signal.
 int runAdministration()
 {
     TContest contest;
@@ -91,7 +92,8 @@ int runAdministration()
         for (int c = 0; c < columns.size(); ++c) {
             if (columns[c].field == QLatin1String("NAME")) grid->setCurrentIndex(grid->model()->index(0, c));
         }
-        QTest::keyClick(grid, Qt::Key_Insert);
+        // A new row, or the first archer's name typed over.
+        if (qEnvironmentVariable(ChildTyping) == QLatin1String("new")) QTest::keyClick(grid, Qt::Key_Insert);
         QTest::keyClick(grid, 'E'); // opens the editor, which takes the rest
         if (QWidget *editor = QApplication::focusWidget(); editor && editor != grid)
             QTest::keyClicks(editor, "rik");
@@ -158,6 +160,15 @@ QStringList threadsTakingEndSignals(pid_t pid)
     return taking;
 }
 
+// The desktop's end, Ctrl+C and the terminal closed.
+void endSignalRows()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
 QStringList childEnvironment(const QString &mode, const QString &database = {})
 {
     return {QStringLiteral("%1=%2").arg(ChildMode, mode),
@@ -173,13 +184,7 @@ private slots:
     // Tallyx ends on each signal by its own end, then as the signal's default action would. No thread of it
     // takes the signals itself (the run's end has its own), so the database client's handlers, put in during
     // the first connection, can never run.
-    void tallyxEndsAtOnce_data()
-    {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
-    }
+    void tallyxEndsAtOnce_data() { endSignalRows(); }
     void tallyxEndsAtOnce()
     {
         QFETCH(int, signal);
@@ -201,29 +206,39 @@ private slots:
     void halfTypedArcherIsNamed_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("SIGTERM, a new archer") << SIGTERM << "new"
+                                               << "the new archer \"Erik\"";
+        QTest::newRow("SIGINT, a new archer") << SIGINT << "new"
+                                              << "the new archer \"Erik\"";
+        QTest::newRow("SIGHUP, a name typed over") << SIGHUP << "over"
+                                                   << "the archer \"Erik\" (ID 10)";
     }
     void halfTypedArcherIsNamed()
     {
         QFETCH(int, signal);
+        QFETCH(QString, typing);
+        QFETCH(QString, named);
         const CompetitionFixture seeded(sampleCompetition() +
                                         QStringList{"set generator GEN_ARCHER_ID to 20"});
         ChildProcess tallyx(QCoreApplication::applicationFilePath(), {},
                             {QStringLiteral("%1=administration").arg(ChildMode),
+                             QStringLiteral("%1=%2").arg(ChildTyping, typing),
                              QStringLiteral("%1=%2").arg(ChildCompetition, seeded.competitionFile.path()),
                              QStringLiteral("%1=%2").arg(ChildBase, seeded.baseFile.path())});
         QVERIFY(tallyx.started());
         QVERIFY2(tallyx.waitForLine("ready", 30000), qPrintable(tallyx.endText()));
         QVERIFY2(terminate(tallyx, signal, 10000) >= 0, "Tallyx did not end");
         QVERIFY2(tallyx.endSignal() == signal, qPrintable(tallyx.endText()));
-        const QList<QByteArray> lines = tallyx.errorOutput().split('\n');
+        const QStringList lines = QString::fromLocal8Bit(tallyx.errorOutput()).split('\n');
         QVERIFY2(lines.contains("Tallyx ended while \"Administration\" was open: what was done there was not "
-                                "stored, the archer \"Erik\" being typed included."),
+                                "stored, " +
+                                named + " being typed included."),
                  tallyx.errorOutput().constData());
         SideConnection side(seeded.competitionFile);
         QCOMPARE(side.value("select count(*) from ARCHER").toInt(), 3);
+        QCOMPARE(side.value("select NAME from ARCHER where ARCHERID = 10").toString(), QString("Anna"));
     }
 
     void endsWithinSeconds_data()
