@@ -71,8 +71,10 @@ QStringList notStoredInModalWindows()
                 // Named without him, then.
             }
         }
-        lines << QStringLiteral("Tallyx ended while \"%1\" was open: what was done there was not stored%2.")
-                     .arg(window->windowTitle(), typed);
+        const QString title = window->windowTitle();
+        lines << QStringLiteral("Tallyx ended while %1 was open: what was done there was not stored%2.")
+                     .arg(title.isEmpty() ? QStringLiteral("a dialog") : QLatin1Char('"') + title + QLatin1Char('"'),
+                          typed);
     }
     if (lines.isEmpty() && box)
         lines << QStringLiteral("Tallyx ended while a message was open: nothing more was stored.");

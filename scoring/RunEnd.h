@@ -22,8 +22,9 @@
 // exit() while the windows are up (Qt calls exit(1) when the X display goes): from the main event loop,
 //   the point-entry window stores its archer without being closed or painted, and both databases are
 //   disconnected; from inside a dialog or a box nothing is stored or disconnected (the window thread may be
-//   in the middle of a store or of a dialog's work), and one line names what was not stored. No box is shown:
-//   texts go to standard error. The exit status stays.
+//   in the middle of a store or of a dialog's work), and lines name what was not stored (as for a signal, and
+//   the point-entry window's typed arrows). No box is shown: texts go to standard error. The exit status
+//   stays.
 //
 // Time limit: an end by a signal or by exit() ends the process at the latest db::EndTimeLimit (5 s) after it
 //   began, whatever a store waits for (the network, a lock), with the status it would have had; the server
@@ -35,7 +36,6 @@
 
 #include <memory>
 
-class QWidget;
 class TerminationSignal;
 class TfrmMainTallyx;
 
