@@ -53,7 +53,7 @@ TerminationSignal::TerminationSignal(std::function<void(int signal)> onSignal, b
         taken[i] = previousActions[i].sa_handler != SIG_IGN;
         if (taken[i]) sigaddset(&set, EndSignals[i]);
     }
-    if (::pipe2(wake, O_CLOEXEC) != 0 || (m_signals = ::signalfd(-1, &set, SFD_CLOEXEC)) < 0) {
+    if (::pipe2(wake, O_CLOEXEC) != 0 || (m_signals = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK)) < 0) {
         const int error = errno;
         closeAll(m_signals);
         throw std::system_error(error, std::generic_category(), "The end signals cannot be taken over");
@@ -92,6 +92,7 @@ void TerminationSignal::watch()
         if (::poll(ready, 2, -1) < 0) continue;
         int signal = 0;
         if (ready[0].revents & POLLIN) {
+            // Not blocking: a thread that does not block the signal may take it between poll and read.
             signalfd_siginfo info;
             if (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) signal = int(info.ssi_signo);
         }

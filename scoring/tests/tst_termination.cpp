@@ -113,6 +113,14 @@ int runChild(const QString &mode)
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGHUP, mode == QLatin1String("nohup") ? SIG_IGN : SIG_DFL);
     if (mode == QLatin1String("administration")) return runAdministration();
+    if (mode == QLatin1String("taking")) {
+        // Threads started before the end signals were taken over, which take them themselves.
+        for (int i = 0; i < 3; ++i)
+            std::thread([] {
+                for (;;)
+                    ::pause();
+            }).detach();
+    }
     db::Database database;
     const TerminationSignal termination(
         [mode, &database](int) {
@@ -275,6 +283,20 @@ private slots:
             QVERIFY2(child.endSignal() == signal, qPrintable(child.endText()));
         else
             QVERIFY2(child.exited() && child.exitCode() == exitCode, qPrintable(child.endText()));
+    }
+
+    // A thread started before the signals were taken over takes them through the handler, also while the
+    // run's end is about to read them itself.
+    void signalTakenByAnotherThread()
+    {
+        for (int run = 0; run < 10; ++run) {
+            ChildProcess child(QCoreApplication::applicationFilePath(), {}, childEnvironment("taking"));
+            QVERIFY(child.started());
+            QVERIFY2(child.waitForLine("ready", 10000), qPrintable(child.endText()));
+            const qint64 took = terminate(child, SIGTERM, 5000);
+            QVERIFY2(took >= 0 && took < 3000, qPrintable(QStringLiteral("run %1: %2").arg(run).arg(took)));
+            QVERIFY2(child.exited() && child.exitCode() == 0, qPrintable(child.endText()));
+        }
     }
 
     // A SIGHUP the program inherited as ignored (started under nohup) stays ignored: closing the terminal
