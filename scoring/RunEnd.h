@@ -32,7 +32,8 @@
 //
 // The database client never sees the signals: they are blocked in every thread of Tallyx from its start (the
 // run's end is made before the application starts any thread, and threads inherit the mask), and a thread
-// of the run's end takes them (TerminationSignal.h, platform/db/ProcessEnd.h).
+// of the run's end takes them (TerminationSignal.h, platform/db/ProcessEnd.h). A program that Tallyx started
+// would inherit the mask too: unblock them in it (Tallyx starts none).
 
 #include <memory>
 
