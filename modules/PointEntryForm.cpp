@@ -120,9 +120,11 @@ void TPointEntryForm::SetHostDataModule(TdmTallyx *dataModule)
     }
 }
 
-QString TPointEntryForm::UnstoredArcher() const
+QString TPointEntryForm::NotStored() const
 {
-    return m_loaded && FChanged ? ArcherTitle() : QString();
+    return m_loaded && FChanged
+               ? QStringLiteral("The arrows typed for %1 were not stored.").arg(ArcherTitle())
+               : QString();
 }
 
 void TPointEntryForm::buildTopPanel()

@@ -5,6 +5,7 @@
 
 #include "ImageList.h"
 #include "PointEntryLayout.h"
+#include "TallyxEnd.h"
 #include "uTallyxClasses.h"
 
 #include <QList>
@@ -26,15 +27,9 @@ namespace ui {
 class ModalButton;
 }
 
-class TPointEntryForm : public QWidget
+class TPointEntryForm : public QWidget, public TStoresAsTallyxEnds
 {
     Q_OBJECT
-    // Read by Tallyx when the window refuses to close as Tallyx closes (its store failed).
-    Q_PROPERTY(QString unstoredArcher READ UnstoredArcher)
-    // Set by Tallyx before it closes the window as it ends: a store that met a lost connection is tried once
-    // more at once, and a failed store is not told here but left in storeFailure for Tallyx's one question.
-    Q_PROPERTY(bool closingTallyx READ ClosingTallyx WRITE SetClosingTallyx)
-    Q_PROPERTY(QString storeFailure READ StoreFailure)
 public:
     // Lays the window out and runs the creation step on `dataModule`, the host's data module; an error of the
     // creation step is shown and the window is made all the same.
@@ -64,15 +59,10 @@ public:
     void SetHostDataModule(TdmTallyx *dataModule);
     // Whether the archer shown was read completely; only such an archer is ever stored.
     bool ArcherLoaded() const { return m_loaded; }
-    // The archer shown as the messages name him, when arrows typed for him may not be stored yet; else empty.
-    QString UnstoredArcher() const;
-    bool ClosingTallyx() const { return m_closingTallyx; }
-    void SetClosingTallyx(bool closing) { m_closingTallyx = closing; }
-    // Why the last store as Tallyx closed failed ("The arrows of ... were not stored: ..."); else empty.
-    QString StoreFailure() const { return m_storeFailure; }
-    // Stores the typed arrows once as Tallyx ends by exit(), as closing would but leaving the window as it
-    // is: its display may be gone. False when the store failed (why is in storeFailure).
-    Q_INVOKABLE bool StoreAsTallyxEnds();
+    // As Tallyx ends (TallyxEnd.h): the archer shown when arrows typed for him may not be stored yet; his
+    // arrows stored as the close step stores them.
+    QString NotStored() const override;
+    QString StoreAsTallyxEnds(bool close) override;
 
     void FormCreate();
     void ShowArcher(TArcher *archer);
@@ -110,7 +100,7 @@ private:
     // longer there (told; nothing stored). A failed store ends the calling handler with him still shown;
     // `again` is the message's hint on how to store the values shown ("Move on again").
     bool StoreStep(const QString &again);
-    // Ends the store: told with `again`, or left for Tallyx's question when Tallyx closes.
+    // Ends the store: told with `again`, or kept for Tallyx when it ends.
     [[noreturn]] void RefuseStore(const QString &cause, const QString &again);
     void LoadStep();
     void Move(bool forward);
@@ -127,6 +117,8 @@ private:
     const TPointEntryLayout &m_layout;
     TdmTallyx *m_dm;
     bool m_loaded = false;
+    // Storing as Tallyx ends: a store that met a lost connection is tried once more at once, and a failed
+    // store is not told but kept in m_storeFailure for Tallyx.
     bool m_closingTallyx = false;
     QString m_storeFailure;
     // The arrows as read for the archer shown, and whose they are: what "changed here" is measured against.

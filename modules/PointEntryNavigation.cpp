@@ -344,13 +344,20 @@ void TPointEntryForm::FormClose()
     StoreStep(QStringLiteral("Close the window again to store the values shown."));
 }
 
-bool TPointEntryForm::StoreAsTallyxEnds()
+QString TPointEntryForm::StoreAsTallyxEnds(bool close)
 {
     const bool closing = m_closingTallyx;
     m_closingTallyx = true;
-    const bool stored = ui::runGuarded([this] { FormClose(); });
+    m_storeFailure.clear();
+    const bool stored = close ? QWidget::close() : ui::runGuarded([this] { FormClose(); });
     m_closingTallyx = closing;
-    return stored;
+    if (stored) return {};
+    if (!m_storeFailure.isEmpty()) return m_storeFailure;
+    // An error that was told (a value that is no number, a database error): the typed arrows stay unstored.
+    const QString notStored = NotStored();
+    return !notStored.isEmpty()
+               ? notStored
+               : QStringLiteral("The arrows typed in the window \"%1\" were not stored.").arg(windowTitle());
 }
 
 void TPointEntryForm::showEvent(QShowEvent *event)

@@ -1,114 +1,115 @@
 #include "TerminationSignal.h"
 
-#include <QSocketNotifier>
+#include "ProcessEnd.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
+#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
+#include <sys/signalfd.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace {
 
-// Written by the handler, read by the window thread and by the watchdog; -1 while no instance lives.
-int toWindow[2] = {-1, -1};
-int toWatchdog[2] = {-1, -1};
-
-// Log-out, Ctrl+C in a terminal, the terminal closed: the same end. One inherited as ignored (nohup, a
-// background job) stays ignored.
+// Log-out, Ctrl+C in a terminal, the terminal closed: the same end.
 constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction previousActions[std::size(EndSignals)];
 bool taken[std::size(EndSignals)];
 
-constexpr char Terminate = 'T';
-constexpr char Stop = 'S';
+// Written by the handler (the signal's number) and by the destructor (Stop); -1 while no instance lives.
+int wake[2] = {-1, -1};
+constexpr char Stop = 0;
 
-void onTerminate(int)
+// For a thread that still takes the signals: nothing but what a signal handler may do.
+void onSignal(int signal)
 {
-    // Nothing but what a signal handler may do: two writes, errno kept.
     const int saved = errno;
-    [[maybe_unused]] ssize_t written = ::write(toWatchdog[1], &Terminate, 1);
-    written = ::write(toWindow[1], &Terminate, 1);
+    const char number = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(wake[1], &number, 1);
     errno = saved;
 }
 
-void closePair(int (&pair)[2])
+void closeAll(int &signalFd)
 {
-    for (int &fd : pair) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+    for (int *fd : {&wake[0], &wake[1], &signalFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
     }
 }
 
 } // namespace
 
-TerminationSignal::TerminationSignal(std::function<void()> onSignal, std::chrono::milliseconds grace,
+TerminationSignal::TerminationSignal(std::function<void(int signal)> onSignal, bool timeLimited,
                                      QObject *parent)
-    : QObject(parent), m_onSignal(std::move(onSignal))
+    : QObject(parent), m_onSignal(std::move(onSignal)), m_timeLimited(timeLimited)
 {
-    if (toWindow[0] >= 0) throw std::logic_error("The end signals are taken over already");
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toWindow) != 0 ||
-        ::pipe2(toWatchdog, O_CLOEXEC) != 0) {
-        const int error = errno;
-        closePair(toWindow);
-        closePair(toWatchdog);
-        throw std::system_error(error, std::generic_category(), "The end signals cannot be taken over");
-    }
-    // The handler never blocks: a full buffer only means that the end is under way already.
-    for (const int fd : {toWindow[1], toWatchdog[1]})
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    m_notifier = new QSocketNotifier(toWindow[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignal::signalled);
-    m_watchdog = std::thread([this, grace] { watch(grace); });
-
-    struct sigaction action = {};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    if (wake[0] >= 0) throw std::logic_error("The end signals are taken over already");
+    sigset_t set;
+    sigemptyset(&set);
     for (size_t i = 0; i < std::size(EndSignals); ++i) {
         ::sigaction(EndSignals[i], nullptr, &previousActions[i]);
         taken[i] = previousActions[i].sa_handler != SIG_IGN;
+        if (taken[i]) sigaddset(&set, EndSignals[i]);
+    }
+    if (::pipe2(wake, O_CLOEXEC) != 0 || (m_signals = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK)) < 0) {
+        const int error = errno;
+        closeAll(m_signals);
+        throw std::system_error(error, std::generic_category(), "The end signals cannot be taken over");
+    }
+    // The handler never blocks: a full pipe only means that the end is under way already.
+    ::fcntl(wake[1], F_SETFL, ::fcntl(wake[1], F_GETFL) | O_NONBLOCK);
+    ::pthread_sigmask(SIG_BLOCK, &set, &m_previousMask);
+    m_thread = std::thread([this] { watch(); });
+
+    struct sigaction action = {};
+    action.sa_handler = ::onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(EndSignals); ++i) {
         if (taken[i]) ::sigaction(EndSignals[i], &action, nullptr);
     }
 }
 
 TerminationSignal::~TerminationSignal()
 {
+    [[maybe_unused]] const ssize_t written = ::write(wake[1], &Stop, 1);
+    m_thread.join();
     for (size_t i = 0; i < std::size(EndSignals); ++i) {
         if (taken[i]) ::sigaction(EndSignals[i], &previousActions[i], nullptr);
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopped = true;
-    }
-    m_stop.notify_all();
-    [[maybe_unused]] ssize_t written = ::write(toWatchdog[1], &Stop, 1);
-    m_watchdog.join();
-    delete m_notifier;
-    closePair(toWindow);
-    closePair(toWatchdog);
+    closeAll(m_signals);
+    // Given back before they are unblocked: one that came meanwhile reaches what was set before.
+    ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
 }
 
-void TerminationSignal::signalled()
+void TerminationSignal::watch()
 {
-    char bytes[16];
-    [[maybe_unused]] ssize_t read = ::read(toWindow[0], bytes, sizeof bytes);
-    // Once: a second signal finds the end under way, and the watchdog counting.
-    m_notifier->setEnabled(false);
-    if (m_onSignal) m_onSignal();
-}
-
-void TerminationSignal::watch(std::chrono::milliseconds grace)
-{
-    char byte = 0;
-    while (::read(toWatchdog[0], &byte, 1) < 0 && errno == EINTR) {
+    bool ended = false;
+    for (;;) {
+        pollfd ready[2] = {{m_signals, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0) continue;
+        int signal = 0;
+        if (ready[0].revents & POLLIN) {
+            // Not blocking: a thread that does not block the signal may take it between poll and read.
+            signalfd_siginfo info;
+            if (::read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) signal = int(info.ssi_signo);
+        }
+        if (ready[1].revents & POLLIN) {
+            char number = Stop;
+            if (::read(wake[0], &number, 1) == 1 && number == Stop) return;
+            if (!signal) signal = number;
+        }
+        // Once: a later signal finds the end under way.
+        if (!signal || ended) continue;
+        ended = true;
+        if (m_timeLimited) db::beginProcessEnd(0, signal);
+        QMetaObject::invokeMethod(
+            this,
+            [this, signal] {
+                if (m_onSignal) m_onSignal(signal);
+            },
+            Qt::QueuedConnection);
     }
-    std::unique_lock lock(m_mutex);
-    if (byte != Terminate || m_stop.wait_for(lock, grace, [this] { return m_stopped; })) return;
-    // The window thread did not end the run in time; the server rolls back what it left uncommitted.
-    std::_Exit(WatchdogExitCode);
 }

@@ -1,46 +1,37 @@
 #pragma once
-// The end of a run that the desktop asks for (SIGTERM, as at log-out), or Ctrl+C (SIGINT) or a closed
-// terminal (SIGHUP), in whatever state the windows are.
+// How SIGTERM, SIGINT and SIGHUP reach the window thread, for the end of a run (RunEnd.h). One inherited as
+// ignored stays ignored.
 //
-// The signal handler only writes to a socket; `onSignal` then runs on the window thread at the next turn of
-// whichever event loop runs there (a message box's or a modal dialog's as well), once. A watchdog thread ends
-// the process `grace` after the signal whatever the window thread does meanwhile (a wait on the network or a
-// lock, a handler that never comes back), so the run always ends within seconds. The database client's own
-// handler for the signals is never left in place (ProcessEnd.h): the connections stay for `onSignal`.
+// The signals are blocked in the thread that makes it, and so in every thread started from there later; a
+// thread of its own takes them (also through a handler, from a thread started before that still takes them)
+// and hands the first one to `onSignal`, which runs on the window thread at the next turn of whichever event
+// loop runs there (a message box's or a modal dialog's as well). Later ones are dropped: the end is under
+// way. With `timeLimited` the first signal also begins the process's end (db::beginProcessEnd): EndTimeLimit
+// later the process ends as the signal's default action would, whatever the window thread does meanwhile.
 
 #include <QObject>
 
-#include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <functional>
-#include <mutex>
 #include <thread>
-
-class QSocketNotifier;
 
 class TerminationSignal : public QObject
 {
     Q_OBJECT
 public:
-    // The exit code of a run that the watchdog ended.
-    static constexpr int WatchdogExitCode = 143;
-
-    // One at a time: it takes the three signals over, and gives them back when destroyed (a watchdog that has
-    // not fired then is stopped).
-    TerminationSignal(std::function<void()> onSignal, std::chrono::milliseconds grace,
-                      QObject *parent = nullptr);
+    // One at a time; made and destroyed on the window thread. Destroying it stops its thread, gives the
+    // signals back and unblocks them in that thread as they were.
+    TerminationSignal(std::function<void(int signal)> onSignal, bool timeLimited, QObject *parent = nullptr);
     ~TerminationSignal() override;
     TerminationSignal(const TerminationSignal &) = delete;
     TerminationSignal &operator=(const TerminationSignal &) = delete;
 
 private:
-    void signalled();
-    void watch(std::chrono::milliseconds grace);
+    void watch();
 
-    std::function<void()> m_onSignal;
-    QSocketNotifier *m_notifier = nullptr;
-    std::thread m_watchdog;
-    std::mutex m_mutex;
-    std::condition_variable m_stop;
-    bool m_stopped = false;
+    std::function<void(int)> m_onSignal;
+    bool m_timeLimited;
+    sigset_t m_previousMask;
+    int m_signals = -1;
+    std::thread m_thread;
 };

@@ -10,15 +10,13 @@
 
 int main(int argc, char **argv)
 {
+    // First, before any thread starts: every end of the run is RunEnd's, the signals' included.
+    const RunEnd runEnd;
     ui::Application application(argc, argv);
     ui::setApplicationTitle(QStringLiteral("Tallyx Pro"));
     QApplication::setWindowIcon(TallyxIcon());
     // A point-entry window may outlive the main window on screen; the run ends with the main window.
     application.setQuitOnLastWindowClosed(false);
-    // The desktop (SIGTERM, at log-out), the terminal (Ctrl+C, closed) or a display that goes ends the run:
-    // one attempt to store, then the end within seconds, whatever boxes or dialogs are open.
-    const RunEnd runEnd;
-
     frmMainTallyx = new TfrmMainTallyx;
     dmTallyx = new TdmTallyx;
     AboutBox = new TAboutBox;

@@ -327,6 +327,22 @@ bool TfrmAdmin::storeChanges()
     return false;
 }
 
+std::optional<QString> TfrmAdmin::TypedArcher()
+{
+    wwdbgArcher->commitEditor();
+    db::Query &archers = dmTallyx->IBQryArcher;
+    const bool inEdit =
+        archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert;
+    if (!inEdit || !archers.modified()) return std::nullopt;
+    const QString name = archers.fieldByName(QStringLiteral("NAME")).asString().trimmed();
+    if (archers.state() == db::DataSetState::Insert)
+        return name.isEmpty() ? QStringLiteral("a new archer without a name")
+                              : QStringLiteral("the new archer \"%1\"").arg(name);
+    return QStringLiteral("the archer \"%1\" (ID %2)")
+        .arg(name)
+        .arg(archers.fieldByName(QStringLiteral("ARCHERID")).asInteger());
+}
+
 void TfrmAdmin::showSelectedCountryAgain()
 {
     db::Query &countries = dmTallyx->IBQryCountry;

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QAction;
 namespace db {
 class Query;
@@ -48,6 +50,11 @@ public:
     void FormClose();
 
     void done(int result) override;
+
+    // The archer whose row is being typed in the grid and not yet posted, as messages name him by what was
+    // typed: "the new archer "Erik"", "the archer "Erik" (ID 10)"; nothing when no changed row is in edit. An
+    // open cell editor's text goes to the row first.
+    std::optional<QString> TypedArcher();
 
 protected:
     void changeEvent(QEvent *event) override;

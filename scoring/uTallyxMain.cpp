@@ -8,6 +8,7 @@
 #include "ModalButton.h"
 #include "PlainText.h"
 #include "PointModule.h"
+#include "RunEnd.h"
 #include "ServerAccess.h"
 #include "SideBar.h"
 #include "SideBarContainer.h"
@@ -35,23 +36,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 TfrmMainTallyx *frmMainTallyx = nullptr;
 
 namespace {
-
-// As the run ends no box is shown: its text goes to the error output.
-void toErrorOutput(const QString &text)
-{
-    if (!text.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(ui::displayText(text)));
-}
-
-ui::Answer toErrorOutput(const ui::Message &message)
-{
-    toErrorOutput(message.text);
-    return ui::Answer::No;
-}
 
 // The client area of a window whose outer size is 422 x 359 on the desktop it was laid out for.
 constexpr QSize ClientSize{414, 325};
@@ -322,80 +309,13 @@ void TfrmMainTallyx::Disconnect()
     dmTallyx->IBDBBaseClasses.disconnect();
 }
 
-QList<QWidget *> TfrmMainTallyx::OtherWindows() const
-{
-    QList<QWidget *> windows;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != this && window->isVisible() && !window->isModal()) windows << window;
-    }
-    return windows;
-}
-
-bool TfrmMainTallyx::CloseAsTallyxEnds(QWidget *window)
-{
-    window->setProperty("closingTallyx", true);
-    const bool closed = window->close();
-    window->setProperty("closingTallyx", false);
-    return closed;
-}
-
-void TfrmMainTallyx::EndOnSignal()
-{
-    ui::setMessageHandler(qOverload<const ui::Message &>(&toErrorOutput));
-    for (QWidget *window : OtherWindows()) {
-        if (!CloseAsTallyxEnds(window)) toErrorOutput(window->property("storeFailure").toString());
-    }
-    // What a dialog or a box left uncommitted is rolled back by the server when the run ends.
-    if (!QApplication::activeModalWidget()) ui::runGuarded([this] { FormClose(); });
-}
-
-void TfrmMainTallyx::EndOnExit()
-{
-    // No window is closed, hidden or painted: the display may be gone, and the window system's statics with
-    // it.
-    ui::setMessageHandler(qOverload<const ui::Message &>(&toErrorOutput));
-    for (QWidget *window : OtherWindows()) {
-        // Only the point-entry window has anything to store.
-        bool stored = true;
-        if (window->metaObject()->indexOfMethod("StoreAsTallyxEnds()") >= 0)
-            QMetaObject::invokeMethod(window, "StoreAsTallyxEnds", Qt::DirectConnection,
-                                      Q_RETURN_ARG(bool, stored));
-        if (!stored) toErrorOutput(window->property("storeFailure").toString());
-    }
-    ui::runGuarded([this] { Disconnect(); });
-}
-
 void TfrmMainTallyx::closeEvent(QCloseEvent *event)
 {
-    // The point-entry window stores its archer when it closes: it goes first. When it refuses (its store
-    // failed), the user decides in one question whether what it holds is given up; No keeps Tallyx open.
-    bool givenUp = false;
-    for (QWidget *window : OtherWindows()) {
-        if (CloseAsTallyxEnds(window)) continue;
-        const QString failure = window->property("storeFailure").toString();
-        const QString archer = window->property("unstoredArcher").toString();
-        const QString question =
-            !failure.isEmpty()
-                ? failure + QStringLiteral("\rClose Tallyx anyway? The arrows typed for this archer will be lost.")
-            : !archer.isEmpty()
-                ? QStringLiteral("The arrows typed for %1 were not stored.\rClose Tallyx anyway? The arrows "
-                                 "typed for this archer will be lost.")
-                      .arg(archer)
-                : QStringLiteral("The window \"%1\" could not be closed.\rClose Tallyx anyway?")
-                      .arg(window->windowTitle());
-        if (!ui::askYesNo(question, ui::MessageKind::Warning, ui::Answer::No)) {
-            event->ignore();
-            return;
-        }
-        window->hide();
-        givenUp = true;
+    // Exit: the other windows first, then the disconnect (RunEnd.h).
+    if (!RunEnd::Exit(*this)) {
+        event->ignore();
+        return;
     }
-    // After the user has given up what a window held, nothing more is asked or shown.
-    const ui::MessageHandler shown =
-        givenUp ? ui::setMessageHandler(qOverload<const ui::Message &>(&toErrorOutput))
-                : ui::MessageHandler();
-    ui::runGuarded([this] { FormClose(); });
-    if (givenUp) ui::setMessageHandler(shown);
     event->accept();
     emit closed();
 }

@@ -75,20 +75,10 @@ public:
     void acEditClassesExecute();
     void acAboutExecute();
     void dxBtnExitClick();
+    // The status "Disconnecting database....", painted, then both databases disconnected.
     void FormClose();
-    // The desktop or the terminal ends the run (a signal): every other window closes once without a question
-    // (the point-entry window storing its archer), then the databases are disconnected unless a modal window
-    // holds work its user has not confirmed. Boxes are not shown meanwhile: their texts go to the error
-    // output.
-    void EndOnSignal();
-    // The same as the process ends by exit() from the main event loop (the display gone): the point-entry
-    // window stores without being closed, nothing is painted and no events are processed any more.
-    void EndOnExit();
-    // The visible windows but this one and the modal ones: those that close before Tallyx does.
-    QList<QWidget *> OtherWindows() const;
-    // Closes such a window as Tallyx ends (a point-entry window then keeps why its store failed in its
-    // "storeFailure" instead of telling it); false when it refused.
-    static bool CloseAsTallyxEnds(QWidget *window);
+    // Disconnects both databases, painting nothing (the end when the display may be gone).
+    void Disconnect();
 
 signals:
     // The window has closed (after FormClose): the run ends.
@@ -103,8 +93,6 @@ private:
     void wireActions();
     // Binds the module at `path` unless bound; the loader's reason when that fails.
     QString bindModule(const QString &path);
-    // Disconnects both databases.
-    void Disconnect();
 };
 
 // The main window of the run.

@@ -1,5 +1,6 @@
 #include "BareClient.h"
 
+#include "ProcessEnd.h"
 #include "TallyxSettings.h"
 
 #include <firebird/Interface.h>
@@ -65,8 +66,13 @@ Connection::Connection(const QString &name) : d(new Impl)
         dpb->insertString(&d->status, isc_dpb_password, TallyxSettings::databasePassword().toUtf8().constData());
         dpb->insertString(&d->status, isc_dpb_lc_ctype, "ISO8859_1");
         IProvider *provider = master()->getDispatcher();
-        d->attachment = provider->attachDatabase(&d->status, name.toUtf8().constData(),
-                                                 dpb->getBufferLength(&d->status), dpb->getBuffer(&d->status));
+        {
+            // As the dataset layer connects: the client's own signal handlers never run.
+            const db::ClientSignalsKept signalsKept;
+            d->attachment =
+                provider->attachDatabase(&d->status, name.toUtf8().constData(),
+                                         dpb->getBufferLength(&d->status), dpb->getBuffer(&d->status));
+        }
         provider->release();
         dpb->dispose();
     } catch (const FbException &error) {

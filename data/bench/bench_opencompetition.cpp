@@ -5,6 +5,8 @@
 //
 // Run by hand with a folder the server can read and write (see scripts/fbserver.sh, fb_shared_folder):
 //   build/bench/bench_opencompetition /var/tmp/<you>/db
+// Its files there are its own (named after its process) and gone when it ends, also by SIGTERM, SIGINT or
+// SIGHUP, which end it and its running child as their default action does.
 #include "BareClient.h"
 #include "ZintString.h"
 #include "uTallyxData.h"
@@ -14,10 +16,15 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <algorithm>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -253,6 +260,8 @@ QMap<QString, QMap<QString, long long>> child(const QString &mode, const QString
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A child ends with the benchmark, however that ends.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process.start(QCoreApplication::applicationFilePath(), {mode, competition, base});
     process.waitForFinished(-1);
     QMap<QString, QMap<QString, long long>> result;
@@ -291,12 +300,46 @@ void row(const QString &what, long long module, long long bare, const QString &u
         << Qt::endl;
 }
 
+// The run's files, for the signal handler: made before it is installed.
+char competitionFile[PATH_MAX];
+char baseFile[PATH_MAX];
+
+// SIGTERM, SIGINT, SIGHUP: the files go, then the signal's default action ends the run (the handler is reset
+// on entry, and the signal raised again is delivered when it returns).
+void endByTheSignal(int signal)
+{
+    ::unlink(competitionFile);
+    ::unlink(baseFile);
+    ::raise(signal);
+}
+
+void removeFilesOnSignals(const QString &competition, const QString &base)
+{
+    std::snprintf(competitionFile, sizeof competitionFile, "%s", QFile::encodeName(competition).constData());
+    std::snprintf(baseFile, sizeof baseFile, "%s", QFile::encodeName(base).constData());
+    struct sigaction action = {};
+    action.sa_handler = endByTheSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current = {};
+        ::sigaction(signal, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+    }
+}
+
 int drive(const QString &folder)
 {
-    const QString competition = folder + QStringLiteral("/bench-competition.fdb");
-    const QString base = folder + QStringLiteral("/bench-base.fdb");
+    // Named after this process: a killed run's files, which the server may still hold, are never met again.
+    const QString prefix = QStringLiteral("%1/bench-%2-").arg(folder).arg(QCoreApplication::applicationPid());
+    const QString competition = prefix + QStringLiteral("competition.fdb");
+    const QString base = prefix + QStringLiteral("base.fdb");
+    removeFilesOnSignals(competition, base);
+    const auto removeFiles = qScopeGuard([&] {
+        QFile::remove(competition);
+        QFile::remove(base);
+    });
     for (const QString &path : {competition, base}) {
-        QFile::remove(path);
         if (!QFile::copy(QStringLiteral(TALLYX_TEMPLATE_PATH), path) ||
             !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup)) {
             out << "cannot copy the template to " << path << Qt::endl;
@@ -332,8 +375,6 @@ int drive(const QString &folder)
     out << "server statements of the module's connection: " << moduleRead["statements"]["before"]
         << " before reading, " << moduleRead["statements"]["after"] << " after ("
         << moduleRead["statements"]["arrows"] << " arrows read)" << Qt::endl;
-    QFile::remove(competition);
-    QFile::remove(base);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "PointEntryFixture.h"
+#include "RunEnd.h"
 #include "TcpRelay.h"
 #include "TerminationSignal.h"
 #include "uFieldrunCompetition.h"
@@ -208,13 +209,13 @@ private slots:
         int ended = 0;
         const auto handler = qScopeGuard([] { ui::setMessageHandler({}); });
         const TerminationSignal termination(
-            [&] {
-                t.main.EndOnSignal();
+            [&](int) {
+                RunEnd::EndOnSignal(t.main);
                 ++ended;
                 // Where Tallyx ends, the test goes on: the box or dialog is closed for it.
                 if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
             },
-            std::chrono::minutes(1));
+            false);
 
         if (open.isEmpty()) {
             ::kill(::getpid(), SIGTERM);

@@ -1,11 +1,12 @@
 // The X display goes while Tallyx runs (the window system then ends the process with exit(1)): Tallyx ends
 // without a crash, having stored the point-entry window's typed arrows once when nothing else was open, and
-// nothing when a box was open.
+// nothing when a box was open, which it says on its error output.
 #include "ChildProcess.h"
 #include "CompetitionFixture.h"
 #include "PointEntryFixture.h"
 #include "RunEnd.h"
 #include "TestDatabase.h"
+#include "XServer.h"
 #include "ZintString.h"
 #include "uFieldrunCompetition.h"
 #include "uTallyxMain.h"
@@ -51,26 +52,6 @@ int runChild(const QString &mode)
     return QApplication::exec();
 }
 
-// An X server of its own on a free display.
-struct XServer
-{
-    XServer()
-    {
-        for (int n = 90; n < 190 && !server; ++n) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
-            server = std::make_unique<ChildProcess>(
-                QStringLiteral("/usr/bin/Xvfb"),
-                QStringList{QStringLiteral(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
-                QTest::qWait(50);
-            if (QFile::exists(socket)) name = QStringLiteral(":%1").arg(n);
-        }
-    }
-    std::unique_ptr<ChildProcess> server;
-    QString name;
-};
-
 } // namespace
 
 class TestDisplayLoss : public QObject
@@ -81,14 +62,19 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("said");
         QTest::newRow("point-entry window with typed arrows")
-            << "typed" << QStringList{"1/1=5", "1/2=5", "1/3=5"};
-        QTest::newRow("a box open") << "box" << QStringList{};
+            << "typed" << QStringList{"1/1=5", "1/2=5", "1/3=5"} << QStringList{};
+        QTest::newRow("a box open") << "box" << QStringList{}
+                                    << QStringList{
+                                           "Tallyx ended while a message was open: nothing more was stored.",
+                                           "The arrows typed for Carl (ID 12) were not stored."};
     }
     void endsWithoutCrash()
     {
         QFETCH(QString, mode);
         QFETCH(QStringList, stored);
+        QFETCH(QStringList, said);
         const CompetitionFixture seeded(sampleCompetition());
         const QString competition = seeded.competitionFile.path();
         const QString base = seeded.baseFile.path();
@@ -108,6 +94,9 @@ private slots:
         QVERIFY2(tallyx.exited() && tallyx.exitCode() == 1, qPrintable(tallyx.endText()));
         SideConnection side(seeded.competitionFile);
         QCOMPARE(storedArrows(side, 12), stored);
+        const QStringList lines = QString::fromLocal8Bit(tallyx.errorOutput()).split('\n');
+        for (const QString &line : said)
+            QVERIFY2(lines.contains(line), qPrintable(tallyx.errorOutput()));
     }
 };
 

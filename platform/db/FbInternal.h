@@ -2,6 +2,7 @@
 // Inside the dataset layer only: the Firebird OO API and the private parts of connections and transactions.
 
 #include "Database.h"
+#include "ProcessEnd.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QPointer>
 #include <QVariant>
-#include <csignal>
 #include <list>
 #include <map>
 #include <vector>
@@ -45,29 +45,18 @@ bool isLockConflict(const Firebird::FbException &error);
 void connectNamed(Database &database);
 
 // Handles of a lost connection, released in this order on a thread of their own: the client may wait for ever
-// for the answer to the detach it sends, and the window thread must not wait with it. The end of the process
-// waits for these threads (ProcessEnd.h).
+// for the answer to the detach it sends, and the window thread must not wait with it. The thread never takes
+// the end signals, and the end of the process does not wait for it (ProcessEnd.h).
 using Handles = std::vector<Firebird::IReferenceCounted *>;
 void releaseLater(Handles handles);
 
-// The end of the process (ProcessEnd.h): registered at each connection, over the databases that live.
+// The end of the process (ProcessEnd.h): watched from the first connection on, over the databases that live.
 void watchProcessEnd();
 void addDatabase(Database *database);
 void removeDatabase(Database *database);
 
-// Around a call that may put the client's own SIGTERM and SIGINT handlers in front of the program's (the
-// first connection): gives the signals back to what the program had set.
-class SignalsKept
-{
-public:
-    SignalsKept();
-    ~SignalsKept();
-    SignalsKept(const SignalsKept &) = delete;
-    SignalsKept &operator=(const SignalsKept &) = delete;
-
-private:
-    struct sigaction m_saved[2];
-};
+// Around every attach: the client's own SIGTERM and SIGINT handlers never run (ProcessEnd.h).
+using SignalsKept = ClientSignalsKept;
 
 // Latin-1 bytes of a text, refusing what ISO 8859-1 cannot hold; `what` names the text in the error.
 QByteArray toLatin1Checked(const QString &text, const QString &what);

@@ -2,9 +2,7 @@
 
 #include "FbInternal.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,19 +13,15 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// How long the end waits for threads still releasing the handles of a lost connection.
-constexpr auto releaseGrace = 3s;
+using Clock = std::chrono::steady_clock;
 
 // Allocated once and never destroyed: the end may run after the static destructors of this library.
 struct EndState
 {
     std::mutex mutex;
-    std::condition_variable released;
-    int releasing = 0;
     std::vector<std::function<void(int)>> work;
     std::vector<db::Database *> databases;
+    bool begun = false;
 };
 
 EndState &state()
@@ -36,7 +30,37 @@ EndState &state()
     return *instance;
 }
 
-std::atomic<bool> ended{false};
+// The signals that end a process, which the threads of this layer never take.
+sigset_t endSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signal);
+    return set;
+}
+
+// A thread of its own that never takes the end signals: it starts with them blocked.
+void startDetached(std::function<void()> run)
+{
+    const sigset_t blocked = endSignals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    try {
+        std::thread(std::move(run)).detach();
+    } catch (...) {
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+[[noreturn]] void endNow(int status, int signal)
+{
+    if (signal) db::endBySignal(signal);
+    std::fflush(nullptr);
+    ::_exit(status);
+}
 
 void releaseCursors()
 {
@@ -56,7 +80,7 @@ void releaseCursors()
 
 void onExit(int status, void *)
 {
-    if (ended.exchange(true)) return;
+    db::beginProcessEnd(status);
     std::vector<std::function<void(int)>> work;
     {
         const std::lock_guard lock(state().mutex);
@@ -69,12 +93,9 @@ void onExit(int status, void *)
             // The end goes on; what the work did not store the server rolls back.
         }
     }
+    // A thread still releasing the handles of a lost connection may meet the client's shutdown now: the
+    // client copes with that (also when the thread waits on a network that no longer answers).
     releaseCursors();
-    std::unique_lock lock(state().mutex);
-    if (state().released.wait_for(lock, releaseGrace, [] { return state().releasing == 0; })) return;
-    // A thread is still inside the client: its shutdown must not run under it.
-    std::fflush(nullptr);
-    ::_exit(status);
 }
 
 } // namespace
@@ -87,13 +108,72 @@ void atProcessEnd(std::function<void(int status)> work)
     state().work.push_back(std::move(work));
 }
 
+void beginProcessEnd(int status, int signal)
+{
+    {
+        const std::lock_guard lock(state().mutex);
+        if (state().begun) return;
+        state().begun = true;
+    }
+    try {
+        startDetached([status, signal, deadline = Clock::now() + EndTimeLimit] {
+            std::this_thread::sleep_until(deadline);
+            // The end did not finish in time; the server rolls back what it left uncommitted.
+            endNow(status, signal);
+        });
+    } catch (...) {
+        // No thread to be had: the end runs without its time limit.
+    }
+}
+
+void endBySignal(int signal)
+{
+    std::fflush(nullptr);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+namespace {
+constexpr int clientSignals[] = {SIGTERM, SIGINT};
+}
+
+ClientSignalsKept::ClientSignalsKept()
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : clientSignals)
+        sigaddset(&blocked, signal);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &m_mask);
+    for (size_t i = 0; i < std::size(clientSignals); ++i)
+        ::sigaction(clientSignals[i], nullptr, &m_saved[i]);
+}
+
+ClientSignalsKept::~ClientSignalsKept()
+{
+    // Handed back while still blocked: a signal that came meanwhile is delivered to the program's choice.
+    for (size_t i = 0; i < std::size(clientSignals); ++i)
+        ::sigaction(clientSignals[i], &m_saved[i], nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+}
+
 namespace fb {
 
 void watchProcessEnd()
 {
-    // Registered at every connection: the handler registered last runs first, before whatever the process
-    // set up since the first connection is torn down. It does its work once.
-    ::on_exit(onExit, nullptr);
+    // Once, after the first connection: ahead of the shutdown the client set up for exit() then.
+    static const bool watched = [] {
+        ::on_exit(onExit, nullptr);
+        return true;
+    }();
+    (void)watched;
 }
 
 void addDatabase(Database *database)
@@ -111,35 +191,10 @@ void removeDatabase(Database *database)
 void releaseLater(Handles handles)
 {
     if (handles.empty()) return;
-    {
-        const std::lock_guard lock(state().mutex);
-        ++state().releasing;
-    }
-    std::thread([handles = std::move(handles)] {
+    startDetached([handles = std::move(handles)] {
         for (Firebird::IReferenceCounted *handle : handles)
             handle->release();
-        {
-            const std::lock_guard lock(state().mutex);
-            --state().releasing;
-        }
-        state().released.notify_all();
-    }).detach();
-}
-
-namespace {
-constexpr int clientSignals[] = {SIGTERM, SIGINT};
-}
-
-SignalsKept::SignalsKept()
-{
-    for (size_t i = 0; i < std::size(clientSignals); ++i)
-        ::sigaction(clientSignals[i], nullptr, &m_saved[i]);
-}
-
-SignalsKept::~SignalsKept()
-{
-    for (size_t i = 0; i < std::size(clientSignals); ++i)
-        ::sigaction(clientSignals[i], &m_saved[i], nullptr);
+    });
 }
 
 } // namespace fb

@@ -1,10 +1,12 @@
+#include "ChildProcess.h"
 #include "PointModule.h"
 #include "ZintString.h"
 #include "uTallyxData.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -115,17 +117,15 @@ private slots:
     }
 
     // The program starts and waits for its user (a failed start-up would end it at once); the desktop's end
-    // then ends it normally.
+    // then ends it as SIGTERM's default action does.
     void programStarts()
     {
-        QProcess tallyx;
-        tallyx.start(QStringLiteral(TALLYX_PATH), {});
-        QVERIFY(tallyx.waitForStarted());
-        QVERIFY2(!tallyx.waitForFinished(1500), tallyx.readAllStandardError().constData());
-        tallyx.terminate();
-        QVERIFY(tallyx.waitForFinished(10000));
-        QCOMPARE(tallyx.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tallyx.exitCode(), 0);
+        ChildProcess tallyx(QStringLiteral(TALLYX_PATH), {});
+        QVERIFY(tallyx.started());
+        QVERIFY2(!tallyx.waitForEnd(1500), qPrintable(tallyx.endText()));
+        tallyx.sendSignal(SIGTERM);
+        QVERIFY(tallyx.waitForEnd(10000));
+        QVERIFY2(tallyx.endSignal() == SIGTERM, qPrintable(tallyx.endText()));
     }
 };
 

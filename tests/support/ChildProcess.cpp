@@ -4,27 +4,80 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 extern char **environ;
 
+namespace {
+
+// The children that are running, for the handler below; 0 marks a free place.
+std::atomic<pid_t> running[64];
+
+void noteRunning(pid_t pid)
+{
+    for (auto &place : running) {
+        pid_t free = 0;
+        if (place.compare_exchange_strong(free, pid)) return;
+    }
+}
+
+void noteEnded(pid_t pid)
+{
+    for (auto &place : running) {
+        pid_t ended = pid;
+        if (place.compare_exchange_strong(ended, 0)) return;
+    }
+}
+
+// The test ends by a signal: its children (with their process groups) first, then the test, by the signal's
+// default action (the handler is reset on entry, and the signal raised again is delivered on return).
+void killChildren(int signal)
+{
+    const int saved = errno;
+    for (auto &place : running) {
+        const pid_t pid = place.load();
+        if (pid <= 0) continue;
+        if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    ::raise(signal);
+    errno = saved;
+}
+
+// Once, for the signals the test leaves at their default action.
+void watchTestEnd()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction current = {};
+            ::sigaction(signal, nullptr, &current);
+            if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
+            struct sigaction action = {};
+            action.sa_handler = killChildren;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+} // namespace
+
 ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
                            const QStringList &environment)
 {
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-
+    watchTestEnd();
     std::vector<QByteArray> storage;
     storage.push_back(program.toLocal8Bit());
     for (const QString &argument : arguments)
@@ -45,52 +98,108 @@ ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
     argv.push_back(nullptr);
     envp.push_back(nullptr);
 
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (failed != 0) {
-        ::close(pipe[0]);
+    // Standard output, error output, and the reason the program could not be started (closed by exec).
+    int out[2], err[2], failure[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return;
+    }
+    if (::pipe2(failure, O_CLOEXEC) != 0) {
+        for (const int fd : {out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        return;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only what may run between fork and exec in a process of several threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = ::write(failure[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    for (const int fd : {out[1], err[1], failure[1]})
+        ::close(fd);
+    int error = 0;
+    ssize_t n = -1;
+    while (pid > 0 && (n = ::read(failure[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(failure[0]);
+    if (pid < 0 || n > 0) {
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+        ::close(out[0]);
+        ::close(err[0]);
         return;
     }
     m_pid = pid;
-    m_stdout = pipe[0];
+    noteRunning(pid);
+    m_stdout = out[0];
+    m_stderr = err[0];
 }
 
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && !m_ended) {
         ::kill(m_pid, SIGKILL);
+        noteEnded(m_pid);
         ::waitpid(m_pid, &m_status, 0);
     }
     if (m_stdout >= 0) ::close(m_stdout);
+    if (m_stderr >= 0) ::close(m_stderr);
 }
 
 void ChildProcess::readAvailable()
 {
-    char buffer[4096];
-    pollfd ready{m_stdout, POLLIN, 0};
-    while (m_stdout >= 0 && ::poll(&ready, 1, 0) > 0) {
-        const ssize_t n = ::read(m_stdout, buffer, sizeof buffer);
-        if (n <= 0) {
-            ::close(m_stdout);
-            m_stdout = -1;
-            break;
+    const auto read = [](int &fd, QByteArray &into, bool passOn) {
+        char buffer[4096];
+        pollfd ready{fd, POLLIN, 0};
+        while (fd >= 0 && ::poll(&ready, 1, 0) > 0) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(fd);
+                fd = -1;
+                break;
+            }
+            into.append(buffer, n);
+            if (passOn) {
+                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, buffer, size_t(n));
+            }
         }
-        m_output.append(buffer, n);
-    }
+    };
+    read(m_stdout, m_output, false);
+    read(m_stderr, m_errorOutput, true);
 }
 
 bool ChildProcess::waitForLine(const QByteArray &line, int milliseconds)
+{
+    return waitFor([&] { return m_output.split('\n').contains(line); }, milliseconds);
+}
+
+bool ChildProcess::waitForOutput(const QByteArray &text, int milliseconds)
+{
+    return waitFor([&] { return m_output.contains(text); }, milliseconds);
+}
+
+bool ChildProcess::waitFor(const std::function<bool()> &written, int milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         readAvailable();
-        if (m_output.split('\n').contains(line)) return true;
+        if (written()) return true;
         if (m_stdout < 0 || clock.elapsed() >= milliseconds) return false;
-        pollfd ready{m_stdout, POLLIN, 0};
-        ::poll(&ready, 1, int(std::max<qint64>(1, milliseconds - clock.elapsed())));
+        // Both outputs: a child that fills its error output's pipe would wait for ever.
+        pollfd ready[2] = {{m_stdout, POLLIN, 0}, {m_stderr, POLLIN, 0}};
+        ::poll(ready, m_stderr >= 0 ? 2 : 1, int(std::max<qint64>(1, milliseconds - clock.elapsed())));
     }
 }
 
@@ -106,8 +215,11 @@ bool ChildProcess::waitForEnd(int milliseconds)
     clock.start();
     while (!m_ended) {
         readAvailable();
-        const pid_t done = ::waitpid(m_pid, &m_status, WNOHANG);
-        if (done == m_pid) {
+        // Forgotten by the handler before it is reaped, so that its number is never someone else's there.
+        siginfo_t info = {};
+        if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
+            noteEnded(m_pid);
+            ::waitpid(m_pid, &m_status, 0);
             m_ended = true;
             break;
         }

@@ -1,11 +1,17 @@
 #pragma once
 // A process a test starts, whose end is told exactly: the exit code, or the signal that ended it (a crash is
-// seen only there). Its standard output is read by the test; its error output goes to the test's.
+// seen only there). Its standard output is read by the test; its error output is kept too and passed on to
+// the test's.
+//
+// It starts with no signal blocked, and never outlives the test: it is killed when the thread that started
+// it ends, however that ends (SIGKILL included), and when the test ends by SIGTERM, SIGINT or SIGHUP it is
+// killed with its process group, should it lead one, before the test ends by that signal.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <sys/types.h>
 
 class ChildProcess
@@ -21,7 +27,11 @@ public:
     pid_t pid() const { return m_pid; }
     // Waits until the child has written `line` as a line of its standard output.
     bool waitForLine(const QByteArray &line, int milliseconds);
+    // Waits until its standard output holds `text` anywhere.
+    bool waitForOutput(const QByteArray &text, int milliseconds);
     QByteArray output() const { return m_output; }
+    // What it wrote to its error output so far (as far as read: after waitForLine or waitForEnd).
+    QByteArray errorOutput() const { return m_errorOutput; }
     void sendSignal(int signal) const;
     // Waits for the end; false when it did not end in time.
     bool waitForEnd(int milliseconds);
@@ -35,10 +45,13 @@ public:
 
 private:
     void readAvailable();
+    bool waitFor(const std::function<bool()> &written, int milliseconds);
 
     pid_t m_pid = -1;
     int m_stdout = -1;
+    int m_stderr = -1;
     QByteArray m_output;
+    QByteArray m_errorOutput;
     bool m_ended = false;
     int m_status = 0;
 };

@@ -60,6 +60,7 @@ void TcpRelay::open(bool refusing)
     stop();
     m_refusing = refusing;
     m_refused = 0;
+    m_hold = Hold::No;
     const int listening = listenOn(m_port);
     if (::pipe2(m_wake, O_CLOEXEC) != 0) {
         ::close(listening);
@@ -90,7 +91,9 @@ void TcpRelay::run(int listening)
     };
     while (m_running) {
         std::vector<pollfd> watched{{m_wake[0], POLLIN, 0}, {listening, POLLIN, 0}};
+        const bool holding = m_hold == Hold::Holding;
         for (const auto &[client, server] : pairs) {
+            if (holding) break;
             watched.push_back({client, POLLIN, 0});
             watched.push_back({server, POLLIN, 0});
         }
@@ -116,6 +119,7 @@ void TcpRelay::run(int listening)
                 }
             }
         }
+        if (holding) continue;
         std::vector<std::pair<int, int>> open;
         for (size_t i = 0; i < pairs.size(); ++i) {
             bool ended = false;
@@ -133,6 +137,7 @@ void TcpRelay::run(int listening)
                     sent += w;
                 }
                 if (n <= 0 || sent < n) ended = true;
+                if (side == 1 && n > 0 && m_hold == Hold::Armed) m_hold = Hold::Holding;
             }
             if (ended)
                 closePair(pairs[i]);

@@ -23,6 +23,9 @@ public:
     // that still answers), until start(); refused() counts the connections tried meanwhile.
     void refuse();
     int refused() const { return m_refused; }
+    // After relaying the server's next answer the relay stops relaying, keeping every connection open: a
+    // network that no longer answers, where the client waits for ever.
+    void holdAfterNextAnswer() { m_hold = Hold::Armed; }
 
 private:
     void open(bool refusing);
@@ -35,4 +38,6 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_refusing{false};
     std::atomic<int> m_refused{0};
+    enum class Hold { No, Armed, Holding };
+    std::atomic<Hold> m_hold{Hold::No};
 };
