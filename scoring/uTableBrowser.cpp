@@ -96,12 +96,8 @@ bool TfrmTableBrowser::StorePosted()
     // The row in edit is posted into the browser's transaction, then everything is committed; retaining, so
     // that the grid goes on showing the rows should the changes stay unstored.
     auto store = [&] {
-        try {
-            IBTable1.checkBrowseMode();
-            if (transaction.active() || transaction.hasLostChanges()) transaction.commitRetaining();
-        } catch (const db::ConnectionError &error) {
-            throw db::namedConnectionError(database, error);
-        }
+        IBTable1.checkBrowseMode();
+        if (transaction.active() || transaction.hasLostChanges()) transaction.commitRetaining();
     };
     const bool connected = database.connected();
     try {

@@ -98,7 +98,7 @@ void DataSet::startCursor()
     const QString sql = selectSql();
     if (sql.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("%1: the statement is empty").arg(objectName()));
-    fb::connectNamed(*m_database);
+    m_database->connect();
     Transaction &t = runningTransaction();
     m_cursor = std::make_unique<Statement::Cursor>(t, sql, m_dialect);
     m_columns = m_cursor->columns();

@@ -121,15 +121,6 @@ void raise(const FbException &error, const QString &statement, Database *databas
     throw DatabaseError(message, code, statement);
 }
 
-void connectNamed(Database &database)
-{
-    try {
-        database.connect();
-    } catch (const ConnectionError &error) {
-        throw namedConnectionError(database, error);
-    }
-}
-
 QByteArray toLatin1Checked(const QString &text, const QString &what)
 {
     // By code point, so that a character beyond the basic plane is named whole, not by half its pair.
@@ -336,7 +327,13 @@ void Database::connect()
         if (dpb)
             dpb->dispose();
         provider->release();
-        fb::raise(error, {}, this);
+        try {
+            fb::raise(error, {}, this);
+        } catch (const ConnectionError &failure) {
+            // Whoever asked for the connection (a dataset, a transaction's restart, a commit), the message
+            // names the server with its port.
+            throw namedConnectionError(*this, failure);
+        }
     }
 }
 
@@ -388,7 +385,7 @@ ConnectionError namedConnectionError(const Database &database, const ConnectionE
 
 QStringList Database::tableNames()
 {
-    fb::connectNamed(*this);
+    connect();
     Transaction reader(this);
     QStringList names;
     const Statement::Result result =

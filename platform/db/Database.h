@@ -30,10 +30,11 @@ public:
     Transaction *defaultTransaction() const;
     void setDefaultTransaction(Transaction *transaction);
 
-    // Connecting an open connection does nothing. Disconnecting closes every dataset and commits every
-    // running transaction of this database, but one in which a statement failed since it began or last
-    // ended its work retaining (perhaps the half of a store): that one is rolled back. A connection that turns out to be lost is dropped without an
-    // error. Destroying a database rolls every running transaction back.
+    // Connecting an open connection does nothing; a connection that cannot be made raises a ConnectionError
+    // naming the server with its port (namedConnectionError). Disconnecting closes every dataset and commits
+    // every running transaction of this database, but one in which a statement failed since it began or last
+    // ended its work retaining (perhaps the half of a store): that one is rolled back. A connection that turns
+    // out to be lost is dropped without an error. Destroying a database rolls every running transaction back.
     void connect();
     void disconnect();
     bool connected() const;

@@ -40,9 +40,6 @@ bool isConnectionLoss(const Firebird::FbException &error);
 bool isLockConflict(const Firebird::FbException &error);
 [[noreturn]] void raise(const Firebird::FbException &error, const QString &statement = {},
                         Database *database = nullptr);
-// Connects `database`; a connection that cannot be made names the server with its port
-// (namedConnectionError, Database.h).
-void connectNamed(Database &database);
 
 // Handles of a lost connection, released in this order on a thread of their own: the client may wait for ever
 // for the answer to the detach it sends, and the window thread must not wait with it. The thread never takes

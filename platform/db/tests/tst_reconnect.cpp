@@ -2,6 +2,7 @@
 // again by their next use, where they stood; the message that tells the user; transactions that are not
 // committed by an error; the sockets' options.
 #include "ConnectionCut.h"
+#include "Loopback.h"
 #include "Database.h"
 #include "Exception.h"
 #include "Query.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <dirent.h>
+#include <unistd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -142,6 +144,18 @@ QList<int> serverSockets()
     }
     if (folder) ::closedir(folder);
     return sockets;
+}
+
+// A port of this computer's loopback where nothing listens.
+int unusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 int option(int fd, int level, int name)
@@ -475,6 +489,33 @@ private slots:
             QVERIFY2(e.serverText().contains("shutdown"), qPrintable(e.serverText()));
             QCOMPARE(QString::fromUtf8(e.what()), e.message());
         }
+    }
+
+    // A connection that cannot be made again after a loss names the server with its port, whatever action
+    // asked for it: the next use of a dataset, or the commit that makes a journal's lost changes again.
+    void connectionNotMadeAgainNamesTheServer()
+    {
+        Countries c;
+        c.transaction.setJournaling(true);
+        c.renameCAndAppendG();
+        c.loseConnection();
+        const int port = unusedPort();
+        const QString server = QString("localhost/%1").arg(port);
+        c.database.setDatabaseName(server + ":" + c.file.path());
+        const QString first =
+            QString("The connection to the database server \"%1\" is still lost. The next action tries again.\r")
+                .arg(server);
+        for (const auto &action : std::initializer_list<std::function<void()>>{[&] { c.transaction.commit(); },
+                                                                              [&] { c.query.next(); }}) {
+            try {
+                action();
+                QFAIL("a connection to a port where nothing listens was made");
+            } catch (const ConnectionError &e) {
+                QVERIFY2(e.message().startsWith(first), qPrintable(e.message()));
+                QCOMPARE(e.server(), server);
+            }
+        }
+        QVERIFY(c.transaction.hasLostChanges());
     }
 
     void serverOfDatabaseName_data()
