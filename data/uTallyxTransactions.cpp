@@ -62,20 +62,23 @@ void TdmTallyx::EndBaseClassesTransaction(bool Commit)
         IBTransBaseClasses.rollbackRetaining();
 }
 
-// A failed ending still ends the transaction (a lost connection is connected again on reopening), so the
-// datasets are reopened before its error goes on: the windows and the archer list then show what the database
-// holds. Should reopening fail too, the ending's error is the one reported and the archer list stays.
+// A commit that fails goes on before anything is reopened: the datasets keep the rows they showed and the
+// archer list stays, to be read again at their next use, so the windows go on showing what was done there. A
+// rollback closes the datasets, so they are reopened also when it fails (a lost connection is connected again
+// on reopening); should reopening fail too, the rollback's error is the one reported and the archer list
+// stays.
 void TdmTallyx::EndCompetitionTransaction(bool Commit)
 {
     std::exception_ptr failure;
     if (IBTransCompetition.active() || IBTransCompetition.hasLostChanges()) {
-        try {
-            if (Commit)
-                IBTransCompetition.commit();
-            else
+        if (Commit) {
+            IBTransCompetition.commit();
+        } else {
+            try {
                 IBTransCompetition.rollback();
-        } catch (const db::DatabaseError &) {
-            failure = std::current_exception();
+            } catch (const db::DatabaseError &) {
+                failure = std::current_exception();
+            }
         }
     }
     try {

@@ -23,9 +23,10 @@ class TestRecovery : public QObject
 {
     Q_OBJECT
 private slots:
-    // The change in the cut transaction is lost, one error comes within seconds, and the datasets and the
-    // archer list are back, read over a new connection.
-    void cutConnectionAtCommitReopensTheCompetition()
+    // The change in the cut transaction is lost and one error comes within seconds. The datasets stay open
+    // with the rows they showed, and the archer list as it was, until their next use reads them over a new
+    // connection.
+    void cutConnectionAtCommitKeepsTheRowsUntilTheNextUse()
     {
         CompetitionFixture f(sampleCompetition());
         TdmTallyx &dm = f.dm;
@@ -39,14 +40,18 @@ private slots:
         clock.start();
         QVERIFY_THROWS_EXCEPTION(db::ConnectionError, dm.EndCompetitionTransaction(true));
         QVERIFY(clock.elapsed() < 5000);
-        QVERIFY(dm.IBDBCompetition.connected());
         for (db::Query *q : {&dm.IBQryCompetition, &dm.IBQryCountry, &dm.IBQryArcher, &dm.IBQryPoints,
                              &dm.IBQryResultListsTeam})
             QVERIFY2(q->active(), qPrintable(q->objectName()));
         QCOMPARE(names(*dm.ArcherList), (QStringList{"Anna", "Bo", "Carl"}));
+        QCOMPARE(dm.IBQryArcher.viewValue(dm.IBQryArcher.currentRow(), dm.IBQryArcher.fieldIndex("NAME")).toString(),
+                 QString("Lost"));
+        QVERIFY(!dm.IBDBCompetition.connected());
 
-        // The next ending works on the new connection.
         QVERIFY(dm.IBQryArcher.locate("ARCHERID", 11));
+        QVERIFY(dm.IBDBCompetition.connected());
+        QCOMPARE(dm.IBQryArcher.fieldByName("NAME").asString(), QString("Bo"));
+        // The next ending works on the new connection.
         dm.IBQryArcher.edit();
         dm.IBQryArcher.fieldByName("NAME").setAsString("Bodil");
         dm.IBQryArcher.post();
@@ -97,7 +102,7 @@ private slots:
         dm.IBQryArcher.fieldByName("NAME").setAsString("New");
         dm.IBQryArcher.fieldByName("LANE").setAsString("3A");
         dm.IBQryArcher.post();
-        // The other user's work comes before the ending reopens the datasets, which makes the changes again.
+        // The other user's work comes before the next ending makes the changes again.
         auto meanwhile = [&] {
             if (!other.isEmpty()) f.side.run(other);
         };
@@ -113,7 +118,7 @@ private slots:
             }
             QFAIL("the loss went unnoticed");
         } catch (const db::ConnectionError &) {
-            // Reopening has made the changes again; what it left out is named at the next ending.
+            // The next ending makes the changes again and names what it left out.
         }
         try {
             dm.EndCompetitionTransaction(true);

@@ -180,7 +180,10 @@ void Transaction::commit()
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
     raiseLeftOut();
-    closeDataSets();
+    // The cursors go before the commit, the rows only once it is done: a commit that fails leaves the
+    // datasets showing them, to be read again at their next use.
+    for (DataSet *dataSet : std::as_const(d->dataSets))
+        dataSet->readAgainLater();
     fb::Status status;
     try {
         d->transaction->commit(&status); // releases the interface on success
@@ -193,6 +196,7 @@ void Transaction::commit()
             abandonAfterFailure();
         fb::raise(error, {}, d->database);
     }
+    closeDataSets();
 }
 
 void Transaction::rollback()
@@ -200,6 +204,7 @@ void Transaction::rollback()
     d->leftOut.clear();
     if (hasLostChanges()) {
         d->journal.clear(); // the server has none of them
+        closeDataSets();    // nor the rows they show
         return;
     }
     if (!active())

@@ -448,6 +448,10 @@ private slots:
         QTest::newRow("connection lost, then the close box") << "lost commit"
                                                              << "close"
                                                              << "connection";
+        // The network is back before OK again.
+        QTest::newRow("network gone at the commit") << "outage commit"
+                                                    << "OK"
+                                                    << "connection";
     }
     void failedOkKeepsTheWindowAndStoresOnRetry()
     {
@@ -456,9 +460,18 @@ private slots:
         QFETCH(QString, expected);
         const bool retry = then != "close";
         const bool dropped = then == "Escape";
-        Admin a;
+        const bool outage = obstacle == "outage commit";
+        const bool atCommit = obstacle.endsWith("commit") && obstacle != "held commit";
+        TcpRelay relay;
+        Admin a(Admin::sample(), outage ? QString("localhost/%1").arg(relay.port()) : QString());
         a.f.dm.IBTransCompetition.setLockTimeout(1);
         MessageCapture boxes;
+        // What the grid shows behind the box.
+        QStringList behindTheBox;
+        boxes.whileShown = [&](const ui::Message &) {
+            for (int row = 0; frmAdmin && row < frmAdmin->wwdbgArcher->model()->rowCount(); ++row)
+                behindTheBox << Admin::cell(*frmAdmin, row, "NAME").data().toString();
+        };
         std::unique_ptr<HeldChange> held;
         if (obstacle.startsWith("held"))
             held = std::make_unique<HeldChange>(a.f.competitionFile,
@@ -470,29 +483,34 @@ private slots:
             ui::DataGrid *grid = w.wwdbgArcher;
             grid->model()->setData(Admin::cell(w, 0, "USERDEF2"),
                                    obstacle == "text" ? QString::fromUtf8("€ 20") : QString("20"));
-            if (obstacle == "lost commit") QVERIFY(grid->postPending());
+            if (atCommit) QVERIFY(grid->postPending());
             if (obstacle.startsWith("lost")) cutConnection(a.f.dm.IBDBCompetition);
+            if (outage) relay.stop();
+            // Also when a check fails, so that the close box can end the window.
+            const auto back = qScopeGuard([&] {
+                if (outage) relay.start();
+            });
 
             QTest::mouseClick(w.dxbOK, Qt::LeftButton);
             QVERIFY(w.isVisible());
             QCOMPARE(boxes.messages.size(), 1);
             const QString text = boxes.texts().first();
             QVERIFY2(text.contains(expected) && text.contains("not stored"), qPrintable(text));
-            QVERIFY2(text.contains(obstacle == "lost commit" ? "this window" : "\"Anna\""), qPrintable(text));
+            QVERIFY2(text.contains(atCommit ? "this window" : "\"Anna\""), qPrintable(text));
             // What the user can do here: Escape in the grid for a row, the close box for everything.
             QVERIFY2(text.contains("close box"), qPrintable(text));
-            QCOMPARE(text.contains("press Escape in the grid to drop the row"), obstacle != "lost commit");
+            QCOMPARE(text.contains("press Escape in the grid to drop the row"), !atCommit);
             // The loss is said once, with the server.
-            if (obstacle.startsWith("lost")) QCOMPARE(text.count("was lost"), 1);
+            if (obstacle.startsWith("lost") || outage) QCOMPARE(text.count("was lost"), 1);
             QCOMPARE(a.count("select count(*) from COUNTRY"), 2); // nothing stored
-            // What the user did is still there.
+            // What the user did is still there, also behind the box.
+            QCOMPARE(behindTheBox, QStringList({"Anna", "Carl"}));
             QCOMPARE(captions(w.xpbarCountries), QStringList({"Norway", "Denmark", "Sweden"}));
             QCOMPARE(w.currentCountryItem()->caption(), QString("Denmark"));
             QCOMPARE(grid->model()->rowCount(), 2);
             QCOMPARE(Admin::cell(w, 0, "USERDEF2").data().toString(),
                      obstacle == "text" ? QString::fromUtf8("€ 20") : QString("20"));
-            QCOMPARE(a.f.dm.IBQryArcher.state(),
-                     obstacle == "lost commit" ? db::DataSetState::Browse : db::DataSetState::Edit);
+            QCOMPARE(a.f.dm.IBQryArcher.state(), atCommit ? db::DataSetState::Browse : db::DataSetState::Edit);
 
             if (!retry) {
                 w.close();
@@ -506,6 +524,7 @@ private slots:
             }
             if (obstacle == "held commit") held->commit();
             held.reset();
+            if (outage) relay.start();
             QTest::mouseClick(w.dxbOK, Qt::LeftButton);
             QCOMPARE(boxes.messages.size(), 1);
             QVERIFY(!w.isVisible());

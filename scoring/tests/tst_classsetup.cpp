@@ -7,9 +7,11 @@
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "ModalRunner.h"
+#include "TcpRelay.h"
 #include "uClassSetup.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -25,7 +27,8 @@ QString descriptions(SideConnection &side, const QString &table, const QString &
 
 struct ClassSetup
 {
-    explicit ClassSetup(const QStringList &seed = {}) : f(seed) {}
+    // On this computer's server, or on `server` ("localhost/41234", a relay).
+    explicit ClassSetup(const QStringList &seed = {}, const QString &server = {}) : f(seed, server) {}
 
     // Shows the dialog, runs the steps in it, and ends both transactions with its result, as Edit Classes
     // does.
@@ -167,20 +170,41 @@ private slots:
             << "template" << true << "The template's classes were not stored:";
         QTest::newRow("connection lost, then the close box")
             << "competition" << false << "The competition's classes were not stored (the template's were):";
+        // The competition's server cannot be reached once the template's classes are stored, and can before
+        // OK again.
+        QTest::newRow("network gone at the competition's commit")
+            << "outage" << true << "The competition's classes were not stored (the template's were):";
     }
     void failedOkKeepsTheDialogAndStoresOnRetry()
     {
         QFETCH(QString, obstacle);
         QFETCH(bool, retry);
         QFETCH(QString, expected);
-        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')"});
+        const bool outage = obstacle == "outage";
+        TcpRelay relay;
+        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')", "insert into AGECLASS values (3, 'Senior')"},
+                     outage ? QString("localhost/%1").arg(relay.port()) : QString());
         s.f.dm.IBTransCompetition.setLockTimeout(1);
         const bool lost = !obstacle.startsWith("held");
+        // The competition's grids behind the box: bow types, shooting classes and age classes.
+        QList<int> behindTheBox;
+        MessageCapture boxes;
+        boxes.whileShown = [&](const ui::Message &) {
+            for (ui::DataGrid *grid : {frmClassSetup->wwdbgBowTypes, frmClassSetup->wwdbgShootingclass,
+                                       frmClassSetup->wwdbgAgeclass})
+                behindTheBox << grid->model()->rowCount();
+        };
+        if (outage) {
+            // Only the competition's connection goes through the relay.
+            db::Database &base = s.f.dm.IBDBBaseClasses;
+            base.disconnect();
+            base.setDatabaseName(s.f.baseFile.connectionName());
+            base.connect();
+        }
         std::unique_ptr<HeldChange> held;
         if (obstacle.startsWith("held"))
             held = std::make_unique<HeldChange>(s.f.competitionFile,
                                                 "update BOWTYPES set DESCRIPTION = 'Other' where TYPENO = 1");
-        MessageCapture boxes;
         const bool ok = s.run([&](TfrmClassSetup &w) {
             ClassSetup::click(w.dxbShootingClassImportAll);
             QAbstractItemModel *model = w.wwdbgBaseBowTypes->model();
@@ -189,7 +213,20 @@ private slots:
             model = w.wwdbgBowTypes->model();
             model->setData(model->index(0, 0), "Recurve bow"); // left in edit: OK posts it
             if (lost && obstacle != "row") QVERIFY(w.wwdbgBowTypes->postPending());
-            if (lost) cutConnection(obstacle == "template" ? s.f.dm.IBDBBaseClasses : s.f.dm.IBDBCompetition);
+            if (outage) {
+                db::Transaction::setAfterServerCommit([&, once = true](db::Transaction &committed) mutable {
+                    if (&committed != &s.f.dm.IBTransBaseClasses || !once) return;
+                    once = false;
+                    relay.stop();
+                });
+            } else if (lost) {
+                cutConnection(obstacle == "template" ? s.f.dm.IBDBBaseClasses : s.f.dm.IBDBCompetition);
+            }
+            // Also when a check fails, so that the close box can end the dialog.
+            const auto back = qScopeGuard([&] {
+                db::Transaction::setAfterServerCommit({});
+                relay.start();
+            });
 
             ClassSetup::click(w.dxbOK);
             QVERIFY(w.isVisible());
@@ -197,7 +234,11 @@ private slots:
             const QString text = boxes.texts().first();
             QVERIFY2(text.contains(expected), qPrintable(text));
             QVERIFY2(text.contains(lost ? "connection" : "another user or program"), qPrintable(text));
-            // What was done is still there.
+            // What was done is still there, also behind the box.
+            QCOMPARE(behindTheBox.size(), 3);
+            QVERIFY(behindTheBox[1] > 0);
+            QCOMPARE(behindTheBox, (QList<int>{1, w.wwdbgShootingclass->model()->rowCount(), 1}));
+            QCOMPARE(w.wwdbgAgeclass->model()->rowCount(), 1);
             QCOMPARE(w.wwdbgBowTypes->model()->index(0, 0).data().toString(), QString("Recurve bow"));
             QCOMPARE(w.wwdbgBaseBowTypes->model()->index(1, 0).data().toString(), QString("Compound bow"));
             QVERIFY(w.wwdbgShootingclass->model()->rowCount() > 0);
@@ -209,6 +250,7 @@ private slots:
             }
             if (obstacle == "held commit") held->commit();
             held.reset();
+            relay.start();
             ClassSetup::click(w.dxbOK);
             QCOMPARE(boxes.messages.size(), 1);
             QVERIFY(!w.isVisible());

@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "Query.h"
 #include "SqlStatement.h"
+#include "TcpRelay.h"
 #include "TestDatabase.h"
 #include "Transaction.h"
 
@@ -23,12 +24,14 @@ using namespace db;
 
 namespace {
 
-// Countries A to E on a connection of their own, in name order, the query standing on C.
+// Countries A to E on a connection of their own, in name order, the query standing on C. The connection goes
+// to this computer's server, or through `server` ("localhost/41234", a relay).
 struct Countries
 {
-    Countries()
+    explicit Countries(const QString &server = {})
     {
         file.aim(database);
+        if (!server.isEmpty()) database.setDatabaseName(server + ":" + file.path());
         database.setDefaultTransaction(&transaction);
         for (int number = 1; number <= 5; ++number)
             run(QString("insert into COUNTRY (COUNTRYNUMBER, NAME) values (%1, '%2')")
@@ -127,6 +130,15 @@ struct OtherUser
     Transaction transaction{&database};
     Transaction holding{&database};
 };
+
+// The NAME column of every row a view of the query shows, the row in edit as typed.
+QString viewNames(const Query &query)
+{
+    QStringList names;
+    for (int row = 0; row < query.viewRowCount(); ++row)
+        names << query.viewValue(row, query.fieldIndex("NAME")).toString();
+    return names.join('|');
+}
 
 // The connected TCP sockets of this process; those that a connection adds are its sockets to the server,
 // whatever port it listens on.
@@ -375,6 +387,63 @@ private slots:
         c.transaction.commit();
         OtherUser other(c.file);
         QCOMPARE(other.value(OtherUser::names()), QString("A2|B|C2|D|E|G"));
+    }
+
+    // A commit that fails, whether the connection was cut, the server cannot be reached or the commit's answer
+    // was lost, leaves the transaction's datasets open with the rows they showed and a row in edit as typed.
+    // Their next use once the server answers reads them again after the journal was made again, once; the
+    // commit that succeeds then closes them.
+    void failedCommitKeepsTheRows_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("connection cut") << "cut";
+        QTest::newRow("server unreachable") << "outage";
+        QTest::newRow("answer lost") << "answer";
+    }
+    void failedCommitKeepsTheRows()
+    {
+        QFETCH(QString, loss);
+        TcpRelay relay;
+        Countries c(QString("localhost/%1").arg(relay.port()));
+        // Whether a change landed is read through the row's refresh statement.
+        c.update.refreshSql = QStringList{"select COUNTRYNUMBER, NAME from COUNTRY",
+                                          "where COUNTRYNUMBER = :COUNTRYNUMBER"};
+        c.transaction.setJournaling(true);
+        c.renameCAndAppendG();
+        Query count; // another dataset of the same transaction
+        count.setDatabase(&c.database);
+        count.setSql({"select count(*) from COUNTRY"});
+        count.open();
+        QVERIFY(c.query.locate("NAME", "A"));
+        c.query.edit();
+        c.query.fieldByName("NAME").setAsString("A2");
+        const QString shown = "A2|B|C2|D|E|G";
+
+        std::unique_ptr<CommitAnswerLost> answerLost;
+        if (loss == "cut") cutConnection(c.database);
+        if (loss == "outage") relay.stop();
+        if (loss == "answer") answerLost = std::make_unique<CommitAnswerLost>(c.transaction);
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, c.transaction.commit());
+        QVERIFY(c.transaction.hasLostChanges());
+        QVERIFY(c.query.active() && count.active());
+        QCOMPARE(viewNames(c.query), shown);
+        QCOMPARE(c.query.state(), DataSetState::Edit);
+        QCOMPARE(count.viewValue(0, 0).toInt(), 6);
+        if (loss == "outage") {
+            // Uses while the server is out of reach keep them as they are.
+            QVERIFY_THROWS_EXCEPTION(ConnectionError, count.first());
+            QVERIFY_THROWS_EXCEPTION(ConnectionError, c.query.post());
+            QCOMPARE(viewNames(c.query), shown);
+            QCOMPARE(c.query.state(), DataSetState::Edit);
+            relay.start();
+        }
+
+        QCOMPARE(count.fieldByName("COUNT").asInteger(), 6);
+        c.query.post();
+        QCOMPARE(viewNames(c.query), shown);
+        c.transaction.commit();
+        QVERIFY(!c.query.active() && !count.active());
+        QCOMPARE(OtherUser(c.file).value(OtherUser::names()), shown);
     }
 
     // A journaling snapshot whose change met another user's change of a row begins anew, on the rows as

@@ -218,7 +218,8 @@ private slots:
     }
 
     // A cut connection: the commit fails at once with a ConnectionError, the transaction is ended and the
-    // connection dropped, and the next start connects again. What was committed before stays.
+    // connection dropped, and the next start connects again. What was committed before stays. The dataset
+    // keeps the rows it showed until its next use reads it again.
     void cutConnectionEndsTransactionAndReconnects()
     {
         TestDatabase file;
@@ -230,6 +231,7 @@ private slots:
         c.transaction.commit();
         run(c.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'Lost')");
         countries.open();
+        QCOMPARE(countries.recordCount(), 2);
 
         cutConnection(c.database);
         QElapsedTimer clock;
@@ -238,7 +240,8 @@ private slots:
         QVERIFY(clock.elapsed() < 3000);
         QVERIFY(!c.transaction.active());
         QVERIFY(!c.database.connected());
-        QVERIFY(!countries.active());
+        QVERIFY(countries.active());
+        QCOMPARE(countries.viewRowCount(), 2);
 
         c.transaction.start();
         QVERIFY(c.database.connected());
