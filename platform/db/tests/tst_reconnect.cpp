@@ -86,6 +86,20 @@ struct Countries
         query.post();
     }
 
+    // Journaling on, C renamed C2 and G appended, `count` (a second dataset of the transaction) open, and A
+    // being renamed A2 in the query.
+    void journalChangesAndTypeA2(Query &count)
+    {
+        transaction.setJournaling(true);
+        renameCAndAppendG();
+        count.setDatabase(&database);
+        count.setSql({"select count(*) from COUNTRY"});
+        count.open();
+        QVERIFY(query.locate("NAME", "A"));
+        query.edit();
+        query.fieldByName("NAME").setAsString("A2");
+    }
+
     TestDatabase file;
     Database database;
     Transaction transaction{&database};
@@ -365,15 +379,8 @@ private slots:
     void journalIsRedoneBeforeTheReadingAndOnlyOnce()
     {
         Countries c;
-        c.transaction.setJournaling(true);
-        c.renameCAndAppendG();
-        Query second; // another dataset of the same transaction
-        second.setDatabase(&c.database);
-        second.setSql({"select count(*) from COUNTRY"});
-        second.open();
-        QVERIFY(c.query.locate("NAME", "A"));
-        c.query.edit();
-        c.query.fieldByName("NAME").setAsString("A2");
+        Query second;
+        c.journalChangesAndTypeA2(second);
         c.loseConnection();
         QVERIFY(c.transaction.hasLostChanges());
 
@@ -408,15 +415,8 @@ private slots:
         // Whether a change landed is read through the row's refresh statement.
         c.update.refreshSql = QStringList{"select COUNTRYNUMBER, NAME from COUNTRY",
                                           "where COUNTRYNUMBER = :COUNTRYNUMBER"};
-        c.transaction.setJournaling(true);
-        c.renameCAndAppendG();
-        Query count; // another dataset of the same transaction
-        count.setDatabase(&c.database);
-        count.setSql({"select count(*) from COUNTRY"});
-        count.open();
-        QVERIFY(c.query.locate("NAME", "A"));
-        c.query.edit();
-        c.query.fieldByName("NAME").setAsString("A2");
+        Query count;
+        c.journalChangesAndTypeA2(count);
         const QString shown = "A2|B|C2|D|E|G";
 
         std::unique_ptr<CommitAnswerLost> answerLost;
