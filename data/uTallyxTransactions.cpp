@@ -31,8 +31,7 @@ void TdmTallyx::RebuildArcherList()
 
 void TdmTallyx::ReplaceArcherStatement(const QString &SecondLine)
 {
-    if (IBQryArcher.state() == db::DataSetState::Edit || IBQryArcher.state() == db::DataSetState::Insert)
-        IBQryArcher.post();
+    if (IBQryArcher.editing()) IBQryArcher.post();
     IBQryArcher.close();
     // The order or condition comes from the system's own windows, which quote any value a user typed.
     IBQryArcher.setSql({QStringLiteral("Select * from ARCHER"), SecondLine});

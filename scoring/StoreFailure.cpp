@@ -39,7 +39,7 @@ QString StoreFailureReason(const QString &held)
 void PostPendingRow(db::DataSet &dataSet, const QString &nameField, const QString &what,
                     const QString &otherwise, QString &message, const QString &again)
 {
-    if (dataSet.state() != db::DataSetState::Edit && dataSet.state() != db::DataSetState::Insert) return;
+    if (!dataSet.editing()) return;
     try {
         dataSet.checkBrowseMode();
     } catch (...) {

@@ -322,8 +322,7 @@ bool TfrmAdmin::storeChanges()
     }
     ui::showError(message);
     // A row kept in edit is dropped by Escape in the grid.
-    if (archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert)
-        wwdbgArcher->setFocus();
+    if (archers.editing()) wwdbgArcher->setFocus();
     return false;
 }
 
@@ -331,9 +330,7 @@ std::optional<QString> TfrmAdmin::TypedArcher()
 {
     wwdbgArcher->commitEditor();
     db::Query &archers = dmTallyx->IBQryArcher;
-    const bool inEdit =
-        archers.state() == db::DataSetState::Edit || archers.state() == db::DataSetState::Insert;
-    if (!inEdit || !archers.modified()) return std::nullopt;
+    if (!archers.editing() || !archers.modified()) return std::nullopt;
     const QString name = archers.fieldByName(QStringLiteral("NAME")).asString().trimmed();
     if (archers.state() == db::DataSetState::Insert)
         return name.isEmpty() ? QStringLiteral("a new archer without a name")

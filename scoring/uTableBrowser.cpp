@@ -113,18 +113,13 @@ bool TfrmTableBrowser::StorePosted()
         return true;
     } catch (...) {
         m_storeFailure =
-            (rowInEdit()
+            (IBTable1.editing()
                  ? QStringLiteral("The row being edited in the table browser on %1 was not stored, nor the "
                                   "changes posted before it: %2")
                  : QStringLiteral("The changes made in the table browser on %1 were not stored: %2"))
                 .arg(IBTable1.tableName(), StoreFailureReason());
     }
     return false;
-}
-
-bool TfrmTableBrowser::rowInEdit() const
-{
-    return IBTable1.state() == db::DataSetState::Edit || IBTable1.state() == db::DataSetState::Insert;
 }
 
 void TfrmTableBrowser::FormClose()
@@ -139,7 +134,7 @@ void TfrmTableBrowser::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        const bool rowLeft = rowInEdit();
+        const bool rowLeft = IBTable1.editing();
         ui::showError(m_storeFailure +
                       (rowLeft
                            ? QStringLiteral("\n\nThe browser keeps the row as typed and the changes. Close "

@@ -49,7 +49,5 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool rowInEdit() const;
-
     QString m_storeFailure;
 };

@@ -366,7 +366,7 @@ QVariant DataSet::currentValue(int index) const
         return {};
     if (m_probe)
         return m_probe->values.value(index);
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    if (editing())
         return m_buffer.value(index);
     if (m_rows.empty())
         return {};
@@ -384,7 +384,7 @@ QVariant DataSet::rowValue(int row, int column) const
 
 void DataSet::setCurrentValue(int index, const QVariant &value)
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!editing())
         throw DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     m_buffer[index] = value;
     m_modified = true;
@@ -452,7 +452,7 @@ void DataSet::edit()
 {
     restoreIfLost();
     checkActive();
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    if (editing())
         return;
     if (m_rows.empty()) {
         append();
@@ -519,7 +519,7 @@ void DataSet::postRow()
     restartIfConflicted();
     restoreIfLost();
     checkActive();
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!editing())
         throw DatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(objectName()));
     if (beforePost)
         beforePost(*this);
@@ -592,7 +592,7 @@ Statement::Redo DataSet::redoOf(RowChange change) const
 
 void DataSet::cancel()
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!editing())
         return;
     m_buffer.clear();
     m_old.clear();
@@ -607,7 +607,7 @@ void DataSet::cancel()
 
 void DataSet::checkBrowseMode()
 {
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+    if (editing()) {
         if (m_modified)
             post();
         else
@@ -719,7 +719,7 @@ DataSet::Bookmark DataSet::bookmarkOf(int row) const
 
 void DataSet::postOrCancel()
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!editing())
         return;
     if (!m_modified) {
         cancel();

@@ -70,6 +70,8 @@ public:
     quint64 openSerial() const { return m_openSerial; }
     void setActive(bool active) { active ? open() : close(); }
     DataSetState state() const { return m_state; }
+    // A row in edit or being inserted.
+    bool editing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
     bool modified() const { return m_modified; }
 
     // Navigation. first() sets bof; next() on the last row sets eof and stays there; last() sets eof.
