@@ -13,8 +13,7 @@
 
 namespace {
 
-// Log-out, Ctrl+C in a terminal, the terminal closed: the same end.
-constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+using db::EndSignals;
 struct sigaction previousActions[std::size(EndSignals)];
 bool taken[std::size(EndSignals)];
 

@@ -8,6 +8,7 @@
 // Its files there are its own (named after its process) and gone when it ends, also by SIGTERM, SIGINT or
 // SIGHUP, which end it and its running child as their default action does.
 #include "BareClient.h"
+#include "ProcessEnd.h"
 #include "ZintString.h"
 #include "uTallyxData.h"
 
@@ -321,7 +322,7 @@ void removeFilesOnSignals(const QString &competition, const QString &base)
     action.sa_handler = endByTheSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : db::EndSignals) {
         struct sigaction current = {};
         ::sigaction(signal, nullptr, &current);
         if (current.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);

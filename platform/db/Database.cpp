@@ -315,7 +315,7 @@ void Database::connect()
         dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
         const std::set<int> sockets = fb::tcpSockets();
         {
-            const fb::SignalsKept signalsKept;
+            const ClientSignalsKept signalsKept; // the client's own handlers never run (ProcessEnd.h)
             d->attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                      dpb->getBuffer(&status));
         }

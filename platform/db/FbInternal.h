@@ -52,9 +52,6 @@ void watchProcessEnd();
 void addDatabase(Database *database);
 void removeDatabase(Database *database);
 
-// Around every attach: the client's own SIGTERM and SIGINT handlers never run (ProcessEnd.h).
-using SignalsKept = ClientSignalsKept;
-
 // Latin-1 bytes of a text, refusing what ISO 8859-1 cannot hold; `what` names the text in the error.
 QByteArray toLatin1Checked(const QString &text, const QString &what);
 

@@ -35,7 +35,7 @@ sigset_t endSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : db::EndSignals)
         sigaddset(&set, signal);
     return set;
 }

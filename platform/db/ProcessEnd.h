@@ -29,6 +29,9 @@ namespace db {
 // The one time limit of an end: once begun, the process ends at the latest this long after.
 inline constexpr std::chrono::seconds EndTimeLimit{5};
 
+// The signals that end a run: log-out, Ctrl+C in a terminal, the terminal closed.
+inline constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // Runs `work` once, with the exit status, on the thread that calls exit(), before the cursors are released;
 // the work given last runs first. Only for a process that has connected: until then the client has nothing
 // to shut down.
