@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr auto ChildMode = "TALLYX_DISPLAYLOSS_CHILD";
 constexpr auto ChildCompetition = "TALLYX_DISPLAYLOSS_COMPETITION";
 constexpr auto ChildBase = "TALLYX_DISPLAYLOSS_BASE";
 
@@ -81,8 +80,7 @@ private slots:
         XServer display;
         QVERIFY2(!display.name.isEmpty(), "Xvfb did not start");
         ChildProcess tallyx(QCoreApplication::applicationFilePath(), {},
-                            {QStringLiteral("%1=%2").arg(ChildMode, mode), "QT_QPA_PLATFORM=xcb",
-                             "DISPLAY=" + display.name,
+                            {childModeEntry(mode), "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name,
                              QStringLiteral("%1=%2").arg(ChildCompetition, competition),
                              QStringLiteral("%1=%2").arg(ChildBase, base)});
         QVERIFY(tallyx.started());
@@ -100,14 +98,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    const QString mode = qEnvironmentVariable(ChildMode);
-    QApplication application(argc, argv);
-    if (!mode.isEmpty()) return runChild(mode);
-    TestDisplayLoss test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TALLYX_TEST_MAIN_WITH_CHILDREN(QApplication, TestDisplayLoss, runChild)
 
 #include "tst_displayloss.moc"

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr auto ChildMode = "TALLYX_TERMINATION_CHILD";
 constexpr auto ChildDatabase = "TALLYX_TERMINATION_DATABASE";
 constexpr auto ChildCompetition = "TALLYX_TERMINATION_COMPETITION";
 constexpr auto ChildBase = "TALLYX_TERMINATION_BASE";
@@ -179,7 +178,7 @@ void endSignalRows()
 
 QStringList childEnvironment(const QString &mode, const QString &database = {})
 {
-    return {QStringLiteral("%1=%2").arg(ChildMode, mode),
+    return {childModeEntry(mode),
             QStringLiteral("%1=%2").arg(ChildDatabase, database)};
 }
 
@@ -231,7 +230,7 @@ private slots:
         const CompetitionFixture seeded(sampleCompetition() +
                                         QStringList{"set generator GEN_ARCHER_ID to 20"});
         ChildProcess tallyx(QCoreApplication::applicationFilePath(), {},
-                            {QStringLiteral("%1=administration").arg(ChildMode),
+                            {childModeEntry("administration"),
                              QStringLiteral("%1=%2").arg(ChildTyping, typing),
                              QStringLiteral("%1=%2").arg(ChildCompetition, seeded.competitionFile.path()),
                              QStringLiteral("%1=%2").arg(ChildBase, seeded.baseFile.path())});
@@ -313,14 +312,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QApplication application(argc, argv);
-    const QString mode = qEnvironmentVariable(ChildMode);
-    if (!mode.isEmpty()) return runChild(mode);
-    TestTermination test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TALLYX_TEST_MAIN_WITH_CHILDREN(QApplication, TestTermination, runChild)
 
 #include "tst_termination.moc"

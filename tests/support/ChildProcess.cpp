@@ -251,3 +251,17 @@ QString ChildProcess::endText() const
         .arg(endSignal())
         .arg(QString::fromLocal8Bit(::strsignal(endSignal())));
 }
+
+namespace {
+constexpr auto ChildModeVariable = "TALLYX_TEST_CHILD_MODE";
+}
+
+QString childModeEntry(const QString &mode)
+{
+    return QStringLiteral("%1=%2").arg(QLatin1String(ChildModeVariable), mode);
+}
+
+QString childMode()
+{
+    return qEnvironmentVariable(ChildModeVariable);
+}

@@ -55,3 +55,20 @@ private:
     bool m_ended = false;
     int m_status = 0;
 };
+
+// A test program that runs itself as its children, each in a mode of its own: the environment entry that
+// gives a child its mode, and the mode this program was given (empty in the test itself).
+QString childModeEntry(const QString &mode);
+QString childMode();
+
+// main() of such a program: the application object first, then `runChild(mode)` in a child, the test class's
+// slots otherwise.
+#define TALLYX_TEST_MAIN_WITH_CHILDREN(Application, TestClass, runChild)                                     \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        Application application(argc, argv);                                                                 \
+        if (const QString mode = childMode(); !mode.isEmpty()) return runChild(mode);                        \
+        TestClass test;                                                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

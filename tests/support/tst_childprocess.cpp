@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr auto ChildMode = "TALLYX_CHILDPROCESS_CHILD";
 
 // A test that has started a child, in its own process group with a child of its own ("group"), or a plain
 // one; it says their numbers and waits to be killed.
@@ -69,7 +68,7 @@ private slots:
         QFETCH(QString, children);
         QFETCH(int, signal);
         ChildProcess test(QCoreApplication::applicationFilePath(), {},
-                          {QStringLiteral("%1=%2").arg(ChildMode, children)});
+                          {childModeEntry(children)});
         QVERIFY(test.started());
         QVERIFY2(test.waitForLine("ready", 10000), qPrintable(test.endText()));
         QList<qint64> pids;
@@ -97,14 +96,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication application(argc, argv);
-    const QString mode = qEnvironmentVariable(ChildMode);
-    if (!mode.isEmpty()) return runTest(mode);
-    TestChildProcess test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TALLYX_TEST_MAIN_WITH_CHILDREN(QCoreApplication, TestChildProcess, runTest)
 
 #include "tst_childprocess.moc"

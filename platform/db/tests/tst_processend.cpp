@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr auto ChildMode = "TALLYX_PROCESSEND_CHILD";
 constexpr auto ChildDatabase = "TALLYX_PROCESSEND_DATABASE";
 // How often a child connects while the test sends it a signal; more by hand: TALLYX_SIGNAL_RUNS=200.
 constexpr int SignalRuns = 12;
@@ -207,7 +206,7 @@ private slots:
         QFETCH(int, exitCode);
         const TestDatabase file;
         ChildProcess child(QCoreApplication::applicationFilePath(), {},
-                           {QStringLiteral("%1=%2").arg(ChildMode, mode),
+                           {childModeEntry(mode),
                             QStringLiteral("%1=%2").arg(ChildDatabase, file.connectionName())});
         QVERIFY(child.started());
         QVERIFY2(child.waitForLine("ready", 20000), qPrintable(child.endText()));
@@ -256,7 +255,7 @@ private slots:
         const int runs = qEnvironmentVariableIntValue("TALLYX_SIGNAL_RUNS");
         for (int run = 0; run < (runs > 0 ? runs : SignalRuns); ++run) {
             ChildProcess child(QCoreApplication::applicationFilePath(), {},
-                               {QStringLiteral("%1=%2").arg(ChildMode, mode),
+                               {childModeEntry(mode),
                                 QStringLiteral("%1=%2").arg(ChildDatabase, file.connectionName())});
             QVERIFY(child.started());
             QVERIFY2(child.waitForLine("ready", 20000), qPrintable(child.endText()));
@@ -274,14 +273,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication application(argc, argv);
-    const QString mode = qEnvironmentVariable(ChildMode);
-    if (!mode.isEmpty()) return runChild(mode);
-    TestProcessEnd test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TALLYX_TEST_MAIN_WITH_CHILDREN(QCoreApplication, TestProcessEnd, runChild)
 
 #include "tst_processend.moc"
