@@ -14,6 +14,8 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -265,6 +267,7 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.isValid()) m_column = current.column();
     if (!m_syncing && current.isValid() && current.row() != previous.row()) moveGuarded(current.row());
 }
 
@@ -286,9 +289,12 @@ void DataGrid::moveGuarded(int viewRow)
 
 void DataGrid::followDataSet(int viewRow)
 {
-    if (m_syncing || viewRow < 0 || viewRow >= m_model->rowCount()) return;
+    if (m_syncing || viewRow < 0 || viewRow >= m_model->rowCount() || m_model->columnCount() == 0) return;
     QScopedValueRollback guard(m_syncing, true);
-    const QModelIndex target = m_model->index(viewRow, std::max(0, currentIndex().column()));
+    // A dataset read again (after a lost connection) resets the view's current cell: the grid stays in the
+    // column the user was in.
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    const QModelIndex target = m_model->index(viewRow, std::clamp(column, 0, m_model->columnCount() - 1));
     if (target != currentIndex())
         selectionModel()->setCurrentIndex(target, isMultiSelect() ? QItemSelectionModel::NoUpdate
                                                                   : QItemSelectionModel::ClearAndSelect);

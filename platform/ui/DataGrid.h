@@ -209,6 +209,7 @@ private:
 
     DataSetModel *m_model;
     bool m_syncing = false;
+    int m_column = 0; // the column of the last current cell
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "CompetitionFixture.h"
 #include "ConnectionCut.h"
 #include "DataGrid.h"
+#include "GridCheck.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "OpenCompetition.h"
@@ -73,6 +74,16 @@ QString unreachable(const OpenCompetition &c)
         qWarning("no free port");
     close(probe);
     return QStringLiteral("localhost/%1:%2").arg(ntohs(address.sin_port)).arg(c.competition.database);
+}
+
+// The view index of the cell of `field` in view row `row`.
+QModelIndex cellOf(TfrmTableBrowser &browser, int row, const QString &field)
+{
+    ui::DataSetModel *model = browser.wwdbgTable->dataModel();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == field) return model->index(row, column);
+    }
+    return {};
 }
 
 // Starts editing the cell of `field` in view row `row` as a user does (F2), types `text` over it and leaves
@@ -234,6 +245,58 @@ private slots:
         freeClosed();
         QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('|')));
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+    }
+
+    // After a lost connection, a click makes the clicked cell current as before, so that F2 and what is typed
+    // go into that cell; the click connects again.
+    void clickAfterALossMakesTheClickedCellCurrent_data()
+    {
+        QTest::addColumn<bool>("rowInEdit");
+        QTest::newRow("loss met by a move from a row in edit") << true;
+        QTest::newRow("loss met elsewhere") << false;
+    }
+    void clickAfterALossMakesTheClickedCellCurrent()
+    {
+        QFETCH(bool, rowInEdit);
+        QStringList archers;
+        for (int id = 1; id <= 12; ++id)
+            archers << archerRow(id, 1, QStringLiteral("Archer %1").arg(id), QStringLiteral("%1A").arg(id));
+        OpenCompetition c(archers);
+        MessageCapture messages;
+        auto toolbox = shownToolbox();
+        TfrmTableBrowser *browser = openArcherBrowser(*toolbox, messages);
+        QVERIFY(browser);
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        messages.messages.clear();
+        ui::DataGrid *grid = browser->wwdbgTable;
+        if (rowInEdit) typeInEditor(*browser, 1, "NAME", "Renamed");
+        cutConnection(c.dm.IBDBCompetition);
+        if (rowInEdit) {
+            QTest::keyClick(grid, Qt::Key_Up); // posts the row: the loss's one box
+            QCOMPARE(messages.messages.size(), 1);
+        } else {
+            noticeLoss(c.dm.IBDBCompetition);
+        }
+        QCoreApplication::processEvents();
+
+        const QModelIndex tenth = cellOf(*browser, 9, "NAME");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tenth).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex(), tenth);
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("Archer 10"));
+        editor->selectAll();
+        QTest::keyClicks(editor, "Tenth");
+        ui::enterInEditor(editor);
+        QVERIFY(browser->close());
+        freeClosed();
+        QCOMPARE(messages.messages.size(), rowInEdit ? 1 : 0);
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 2").toString(),
+                 rowInEdit ? "Renamed" : "Archer 2");
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 10").toString(), "Tenth");
+        QCOMPARE(c.value("select count(*) from ARCHER").toInt(), 12);
     }
 
     // Changes that cannot be stored at the close are said once; the browser stays open showing them, and a
