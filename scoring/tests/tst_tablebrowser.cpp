@@ -247,6 +247,40 @@ private slots:
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
     }
 
+    // Text a number cell cannot hold is refused with a box naming the column and the text; the editor stays
+    // open on it, and a close meanwhile says so again and keeps the browser open. Escape takes the text back
+    // and the close stores the row as it was; an emptied cell stores nothing.
+    void textInANumberCellIsRefused()
+    {
+        OpenCompetition c({archerRow(1, 3, "Ann", "1A"), archerRow(2, 3, "Bo", "1B")});
+        MessageCapture messages;
+        auto *browser = new TfrmTableBrowser;
+        browser->SetTable("ARCHER");
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        const QString refusal = "\"abc\" typed in COUNTRYNUMBER was not taken: COUNTRYNUMBER holds a whole "
+                                "number from -2147483648 to 2147483647, or nothing when the cell is emptied.";
+        typeInEditor(*browser, 0, "COUNTRYNUMBER", "abc");
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(messages.texts(), QStringList{refusal});
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QVERIFY(!browser->close());
+        QCOMPARE(messages.texts(), (QStringList{refusal, refusal}));
+        QVERIFY(browser->isVisible());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(shown(*browser, "COUNTRYNUMBER"), "3");
+        freeClosed(); // the editor
+        typeInEditor(*browser, 1, "COUNTRYNUMBER", "");
+        ui::enterInEditor(QApplication::focusWidget());
+        QVERIFY(browser->close());
+        freeClosed();
+        QCOMPARE(messages.messages.size(), 2);
+        QCOMPARE(c.value("select COUNTRYNUMBER from ARCHER where ARCHERID = 1").toInt(), 3);
+        QCOMPARE(c.value("select coalesce(COUNTRYNUMBER, -1) from ARCHER where ARCHERID = 2").toInt(), -1);
+    }
+
     // After a lost connection, a click makes the clicked cell current as before, so that F2 and what is typed
     // go into that cell; the click connects again.
     void clickAfterALossMakesTheClickedCellCurrent_data()
