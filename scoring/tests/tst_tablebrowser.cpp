@@ -344,22 +344,27 @@ private slots:
     void unstoredChangesKeepTheBrowserOpen()
     {
         QFETCH(QString, obstacle);
-        OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
+        // The server behind a relay that resets every connection, counting those tried.
+        TcpRelay relay;
+        OpenCompetition c({archerRow(1, 1, "Ann", "1A")}, QStringLiteral("localhost/%1").arg(relay.port()));
         MessageCapture messages;
         TfrmTableBrowser *browser = browserWithPostedName("Anne");
         db::Database &database = c.dm.IBDBCompetition;
         const QString databaseName = database.databaseName();
-        cutConnection(database);
         std::unique_ptr<HeldChange> held;
         if (obstacle == "unreachable") {
+            relay.refuse();
             noticeLoss(database);
-            database.setDatabaseName(unreachable(c));
         } else {
+            cutConnection(database);
             held = std::make_unique<HeldChange>(databaseName,
                                                 "update ARCHER set USERDEF1 = 'held' where ARCHERID = 1");
         }
 
+        const int tried = relay.refused();
         QVERIFY(!browser->close());
+        // A connection found lost before is tried once by the close, not once more after that.
+        QCOMPARE(relay.refused() - tried, obstacle == "unreachable" ? 1 : 0);
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages[0].kind, ui::MessageKind::Error);
         const QString text = messages.texts()[0];
@@ -374,7 +379,7 @@ private slots:
         if (held)
             held.reset();
         else
-            database.setDatabaseName(databaseName);
+            relay.start();
         QVERIFY(browser->close());
         freeClosed();
         QCOMPARE(messages.messages.size(), 1);
