@@ -331,26 +331,28 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // as text; "null" for none
-        QTest::newRow("letters") << "BOWTYPE" << "abc" << "2";
-        QTest::newRow("blanks around") << "BOWTYPE" << " 12 " << "12";
-        QTest::newRow("emptied") << "BOWTYPE" << "" << "null";
-        QTest::newRow("blanks only") << "BOWTYPE" << "   " << "null";
-        QTest::newRow("blank inside") << "BOWTYPE" << "1 2" << "2";
-        QTest::newRow("decimal comma") << "BOWTYPE" << "1,5" << "2";
-        QTest::newRow("decimal point") << "BOWTYPE" << "1.5" << "2";
-        QTest::newRow("sign") << "BOWTYPE" << "+7" << "7";
-        QTest::newRow("hexadecimal") << "BOWTYPE" << "0x10" << "2";
-        QTest::newRow("largest integer") << "BOWTYPE" << "2147483647" << "2147483647";
-        QTest::newRow("smallest integer") << "BOWTYPE" << "-2147483648" << "-2147483648";
-        QTest::newRow("beyond 32 bits") << "BOWTYPE" << "2147483648" << "2";
-        QTest::newRow("beyond 64 bits") << "BOWTYPE" << "99999999999999999999" << "2";
-        QTest::newRow("date as shown") << "STARTDATE" << "01-07-2026" << "2026-07-01";
-        QTest::newRow("date, short day and month") << "STARTDATE" << "2-7-2026" << "2026-07-02";
-        QTest::newRow("date as yyyy-mm-dd") << "STARTDATE" << "2026-07-03" << "2026-07-03";
-        QTest::newRow("no such day") << "STARTDATE" << "31-02-2026" << "2026-06-13";
-        QTest::newRow("two-digit year") << "STARTDATE" << "01-07-26" << "2026-06-13";
-        QTest::newRow("not a date") << "STARTDATE" << "next Friday" << "2026-06-13";
-        QTest::newRow("date emptied") << "STARTDATE" << " " << "null";
+        const auto row = [](const char *name, const QString &field, const QString &typed,
+                            const QString &stored) { QTest::newRow(name) << field << typed << stored; };
+        row("letters", "BOWTYPE", "abc", "2");
+        row("blanks around", "BOWTYPE", " 12 ", "12");
+        row("emptied", "BOWTYPE", "", "null");
+        row("blanks only", "BOWTYPE", "   ", "null");
+        row("blank inside", "BOWTYPE", "1 2", "2");
+        row("decimal comma", "BOWTYPE", "1,5", "2");
+        row("decimal point", "BOWTYPE", "1.5", "2");
+        row("sign", "BOWTYPE", "+7", "7");
+        row("hexadecimal", "BOWTYPE", "0x10", "2");
+        row("largest integer", "BOWTYPE", "2147483647", "2147483647");
+        row("smallest integer", "BOWTYPE", "-2147483648", "-2147483648");
+        row("beyond 32 bits", "BOWTYPE", "2147483648", "2");
+        row("beyond 64 bits", "BOWTYPE", "99999999999999999999", "2");
+        row("date as shown", "STARTDATE", "01-07-2026", "2026-07-01");
+        row("date, short day and month", "STARTDATE", "2-7-2026", "2026-07-02");
+        row("date as yyyy-mm-dd", "STARTDATE", "2026-07-03", "2026-07-03");
+        row("no such day", "STARTDATE", "31-02-2026", "2026-06-13");
+        row("two-digit year", "STARTDATE", "01-07-26", "2026-06-13");
+        row("not a date", "STARTDATE", "next Friday", "2026-06-13");
+        row("date emptied", "STARTDATE", " ", "null");
     }
     void textInNumberAndDateCells()
     {
@@ -382,8 +384,8 @@ private slots:
         QVERIFY(grid.postPending());
         const QVariant value = ds.fieldByName(field).value();
         QCOMPARE(value.isNull() ? QString("null")
-                 : date       ? value.toDateTime().date().toString(Qt::ISODate)
-                              : value.toString(),
+                 : date         ? value.toDateTime().date().toString(Qt::ISODate)
+                                : value.toString(),
                  stored);
         if (refused) {
             QCOMPARE(boxes.messages[0].kind, ui::MessageKind::Error);
@@ -396,10 +398,9 @@ private slots:
         }
     }
 
-    // Text a number cell cannot hold, typed into its editor: Enter and Tab leave the editor open on the text to
-    // be mended; a click on another row and the focus leaving the grid take the cell's value back. One box
-    // each time, also when the box takes the focus from the editor as a box on screen does; the row keeps its
-    // value until a number is typed.
+    // Text a number cell cannot hold, typed into its editor: Enter, Tab and a post leave the editor open on
+    // the text to be mended; a click on another row closes it. One box each time, also when the box takes the
+    // focus from the editor as a box on screen does; the row keeps its value until a number is typed.
     void refusedTextInTheCellEditor_data()
     {
         QTest::addColumn<QString>("leave");
@@ -444,11 +445,13 @@ private slots:
         else if (leave == "post")
             QVERIFY(!g.grid.postPending());
         else
-            QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, g.grid.visualRect(g.cell(2, 0)).center());
+            QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {},
+                              g.grid.visualRect(g.cell(2, 0)).center());
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(boxes.texts(), QStringList{"\"1O\" typed in Bow was not taken: Bow holds a whole number from "
-                                            "-2147483648 to 2147483647, or nothing when the cell is emptied."});
+        QCOMPARE(boxes.texts(),
+                 QStringList{"\"1O\" typed in Bow was not taken: Bow holds a whole number from "
+                             "-2147483648 to 2147483647, or nothing when the cell is emptied."});
         QCOMPARE(g.query.rowValue(1, g.query.fieldIndex("BOWTYPE")).toInt(), 2);
         QCOMPARE(g.query.state(), db::DataSetState::Browse);
         if (!editorStays) {
