@@ -14,6 +14,8 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -36,6 +38,46 @@ public:
     explicit DataGridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QPointer<QWidget> openEditor;
+    QPersistentModelIndex openIndex;
+
+    // Text the open editor's column cannot hold is refused before it reaches the row: the box says why, and
+    // the editor stays open on the text, selected, to be mended or taken back with Escape. True when refused.
+    bool refuseTyped()
+    {
+        auto *edit = qobject_cast<QLineEdit *>(openEditor.data());
+        if (!edit || !openIndex.isValid()) return false;
+        DataSetModel *model = m_grid->dataModel();
+        if (model->fieldIndex(openIndex.column()) < 0) return false;
+        QString refusal;
+        model->storedValue(openIndex.column(), edit->text(), &refusal);
+        if (refusal.isEmpty()) return false;
+        const QPointer<QLineEdit> kept = edit;
+        model->showRefusal(refusal);
+        if (kept) {
+            kept->setFocus();
+            kept->selectAll();
+        }
+        return true;
+    }
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        // The refusal's box takes the focus: the editor neither hands its text over again nor closes.
+        if (event->type() == QEvent::FocusOut && m_grid->dataModel()->showingRefusal()) return false;
+        if (event->type() == QEvent::KeyPress && object == openEditor) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                if (refuseTyped()) return true;
+                break;
+            default:
+                break;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
@@ -70,6 +112,7 @@ public:
         }
         Q_UNUSED(option);
         const_cast<DataGridDelegate *>(this)->openEditor = editor;
+        const_cast<DataGridDelegate *>(this)->openIndex = index;
         return editor;
     }
 
@@ -179,6 +222,7 @@ bool DataGrid::commitEditor()
     auto *delegate = static_cast<DataGridDelegate *>(itemDelegate());
     const int refused = m_model->refusedValues();
     if (QWidget *editor = delegate->openEditor; editor && state() == EditingState) {
+        if (delegate->refuseTyped()) return false;
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
@@ -265,6 +309,7 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    if (current.isValid()) m_column = current.column();
     if (!m_syncing && current.isValid() && current.row() != previous.row()) moveGuarded(current.row());
 }
 
@@ -286,9 +331,12 @@ void DataGrid::moveGuarded(int viewRow)
 
 void DataGrid::followDataSet(int viewRow)
 {
-    if (m_syncing || viewRow < 0 || viewRow >= m_model->rowCount()) return;
+    if (m_syncing || viewRow < 0 || viewRow >= m_model->rowCount() || m_model->columnCount() == 0) return;
     QScopedValueRollback guard(m_syncing, true);
-    const QModelIndex target = m_model->index(viewRow, std::max(0, currentIndex().column()));
+    // A dataset read again (after a lost connection) resets the view's current cell: the grid stays in the
+    // column the user was in.
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    const QModelIndex target = m_model->index(viewRow, std::clamp(column, 0, m_model->columnCount() - 1));
     if (target != currentIndex())
         selectionModel()->setCurrentIndex(target, isMultiSelect() ? QItemSelectionModel::NoUpdate
                                                                   : QItemSelectionModel::ClearAndSelect);

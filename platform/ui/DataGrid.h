@@ -6,7 +6,9 @@
 // behind the user's back; a grid that keeps refused rows leaves the row in edit instead, with what was typed,
 // until it is corrected (and posted by the next move) or dropped (Escape, also in a cell editor left as it
 // was shown; in a changed one Escape takes back that cell only). Rows are fetched as the grid is scrolled to
-// its end; Ctrl+End fetches the rest and goes to the last row.
+// its end; Ctrl+End fetches the rest and goes to the last row. Text a number or date cell cannot hold is
+// refused with a box naming the column and the text, and the row keeps its value: Enter, Tab and a post
+// leave the editor open on the text to be mended, a move elsewhere closes it.
 //
 //     auto *grid = new ui::DataGrid(this);
 //     grid->setColumns({{"NAME", "Name", 30},
@@ -92,6 +94,14 @@ public:
     void postCurrentRow();
     // The values handed to setData() so far that were refused, their error shown.
     int refusedValues() const { return m_refusedValues; }
+    // The value a column stores for what its editor gave. Text in a number or date column is read as the
+    // grid shows such values, and an emptied cell holds nothing (null); text the column cannot hold is
+    // refused: `refusal` then says why, naming the column and the text, and the value is null.
+    QVariant storedValue(int column, const QVariant &edited, QString *refusal) const;
+    // Shows a refusal of storedValue() in an error box. The box takes the focus from the cell's editor, which
+    // would hand the same text over again: while it is up, nothing more is shown (showingRefusal()).
+    void showRefusal(const QString &refusal);
+    bool showingRefusal() const { return m_showingRefusal; }
 
     // The row the dataset is on, as the view counts rows (the pending row while inserting); -1 when none.
     int currentViewRow() const;
@@ -136,7 +146,6 @@ private:
     bool ignoring() const;
     int viewRowOf(int dataRow) const;
     void rowsChangedAt(int viewRow);
-    QVariant storedValue(int column, const QVariant &edited) const;
 
     QPointer<db::DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_connections;
@@ -146,6 +155,7 @@ private:
     int m_rows = 0;     // as the view was last told
     int m_pending = -1; // the pending row as the view was last told
     int m_refusedValues = 0;
+    bool m_showingRefusal = false;
 };
 
 class TALLYXUI_EXPORT DataGrid : public QTableView
@@ -185,7 +195,8 @@ public:
     // Closes the open cell editor without taking its value and cancels the current row's changes.
     void dropPending();
     // Gives the open cell editor's value to the row, posting nothing; false when the row refused it (after a
-    // lost connection the row cannot be edited until it is read again), its error shown.
+    // lost connection the row cannot be edited until it is read again), its error shown. Text its column
+    // cannot hold leaves the editor open on it.
     bool commitEditor();
     // Grid commands, as the keys do them; each posts the row it leaves.
     void appendRow();
@@ -209,6 +220,7 @@ private:
 
     DataSetModel *m_model;
     bool m_syncing = false;
+    int m_column = 0; // the column of the last current cell
 };
 
 } // namespace ui

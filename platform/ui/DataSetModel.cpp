@@ -6,7 +6,12 @@
 #include "MessageBoxes.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QScopedValueRollback>
 #include <QWidget>
+
+#include <cmath>
+#include <limits>
 
 namespace ui {
 
@@ -285,19 +290,70 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     return section == currentViewRow() ? QStringLiteral("\u25B6") : QString();
 }
 
-QVariant DataSetModel::storedValue(int column, const QVariant &edited) const
+QVariant DataSetModel::storedValue(int column, const QVariant &edited, QString *refusal) const
 {
-    const int field = fieldIndex(column);
-    const db::FieldType type = m_dataSet->columns()[size_t(field)].type;
+    const db::ColumnInfo &info = m_dataSet->columns()[size_t(fieldIndex(column))];
     if (m_columns[column].editor == EditorKind::Check)
         return edited.toInt() == Qt::Checked ? QStringLiteral("T") : QStringLiteral("F");
-    if (type == db::FieldType::Integer) {
+    if (info.type != db::FieldType::Integer && info.type != db::FieldType::Float &&
+        info.type != db::FieldType::DateTime)
+        return edited.toString();
+    const bool typed = edited.typeId() == QMetaType::QString;
+    const QString text = edited.toString().trimmed();
+    if (edited.isNull() || (typed && text.isEmpty())) return {}; // an emptied cell
+    QString holds;
+    switch (info.type) {
+    case db::FieldType::Integer: {
+        const qint64 lowest = info.size == 2   ? std::numeric_limits<qint16>::min()
+                              : info.size == 4 ? std::numeric_limits<qint32>::min()
+                                               : std::numeric_limits<qint64>::min();
+        const qint64 highest = info.size == 2   ? std::numeric_limits<qint16>::max()
+                               : info.size == 4 ? std::numeric_limits<qint32>::max()
+                                                : std::numeric_limits<qint64>::max();
         bool ok = false;
-        const int number = edited.toString().trimmed().toInt(&ok);
-        return ok ? QVariant(number) : QVariant();
+        const qint64 number = typed ? text.toLongLong(&ok, 10) : edited.toLongLong(&ok);
+        if (ok && number >= lowest && number <= highest)
+            return info.size == 8 ? QVariant(number) : QVariant(int(number));
+        holds = QStringLiteral("a whole number from %1 to %2").arg(lowest).arg(highest);
+        break;
     }
-    if (type == db::FieldType::DateTime) return edited.toDateTime().isValid() ? edited : QVariant();
-    return edited.toString();
+    case db::FieldType::Float: {
+        bool ok = false;
+        // The decimal comma is as good as the point.
+        const double number =
+            typed ? QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok)
+                  : edited.toDouble(&ok);
+        if (ok && std::isfinite(number)) return number;
+        holds = QStringLiteral("a number such as 12.5 or 12,5");
+        break;
+    }
+    default: {
+        // Days as the grid shows them (one or two digits for the day and the month), or as yyyy-mm-dd.
+        QDateTime when;
+        if (typed) {
+            QDate day = QDate::fromString(text, QStringLiteral("d-M-yyyy"));
+            if (!day.isValid()) day = QDate::fromString(text, Qt::ISODate);
+            if (day.isValid()) when = QDateTime(day, QTime(0, 0), Qt::UTC);
+        } else {
+            when = edited.toDateTime();
+        }
+        if (when.isValid()) return when;
+        holds = QStringLiteral("a date written day-month-year, such as 13-06-2026");
+        break;
+    }
+    }
+    const QString name = headerData(column, Qt::Horizontal).toString();
+    *refusal = QStringLiteral("\"%1\" typed in %2 was not taken: %2 holds %3, or nothing when the cell is "
+                              "emptied.")
+                   .arg(edited.toString(), name, holds);
+    return {};
+}
+
+void DataSetModel::showRefusal(const QString &refusal)
+{
+    if (m_showingRefusal) return;
+    QScopedValueRollback showing(m_showingRefusal, true);
+    showError(refusal);
 }
 
 bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -308,12 +364,22 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != (m_columns[index.column()].editor == EditorKind::Check ? Qt::CheckStateRole : Qt::EditRole))
         return false;
     // Called from the view's own frames: an error is shown here and the value not taken.
+    QString refusal;
+    const QVariant stored = storedValue(index.column(), value, &refusal);
+    if (!refusal.isEmpty()) {
+        showRefusal(refusal);
+        ++m_refusedValues;
+        return false;
+    }
     try {
         if (index.row() != currentViewRow()) moveToViewRow(index.row());
         const int row = currentViewRow();
-        const QVariant stored = storedValue(index.column(), value);
         const QVariant current = m_dataSet->viewValue(row, field);
-        if (stored.isNull() == current.isNull() && stored.toString() == current.toString())
+        // The grid edits days: the same day typed again keeps the time of day stored with it.
+        const bool sameDay = m_dataSet->columns()[size_t(field)].type == db::FieldType::DateTime &&
+                             !stored.isNull() && !current.isNull() &&
+                             stored.toDateTime().date() == current.toDateTime().date();
+        if (stored.isNull() == current.isNull() && (sameDay || stored.toString() == current.toString()))
             return true; // opened and left as it was: the row stays unchanged
         m_dataSet->edit();
         m_dataSet->field(field).setValue(stored);

@@ -1,6 +1,7 @@
 #include "CompetitionFixture.h"
 #include "ConnectionCut.h"
 #include "DataGrid.h"
+#include "GridCheck.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "OpenCompetition.h"
@@ -73,6 +74,16 @@ QString unreachable(const OpenCompetition &c)
         qWarning("no free port");
     close(probe);
     return QStringLiteral("localhost/%1:%2").arg(ntohs(address.sin_port)).arg(c.competition.database);
+}
+
+// The view index of the cell of `field` in view row `row`.
+QModelIndex cellOf(TfrmTableBrowser &browser, int row, const QString &field)
+{
+    ui::DataSetModel *model = browser.wwdbgTable->dataModel();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->headerData(column, Qt::Horizontal).toString() == field) return model->index(row, column);
+    }
+    return {};
 }
 
 // Starts editing the cell of `field` in view row `row` as a user does (F2), types `text` over it and leaves
@@ -236,6 +247,92 @@ private slots:
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
     }
 
+    // Text a number cell cannot hold is refused with a box naming the column and the text; the editor stays
+    // open on it, and a close meanwhile says so again and keeps the browser open. Escape takes the text back
+    // and the close stores the row as it was; an emptied cell stores nothing.
+    void textInANumberCellIsRefused()
+    {
+        OpenCompetition c({archerRow(1, 3, "Ann", "1A"), archerRow(2, 3, "Bo", "1B")});
+        MessageCapture messages;
+        auto *browser = new TfrmTableBrowser;
+        browser->SetTable("ARCHER");
+        browser->show();
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        const QString refusal = "\"abc\" typed in COUNTRYNUMBER was not taken: COUNTRYNUMBER holds a whole "
+                                "number from -2147483648 to 2147483647, or nothing when the cell is emptied.";
+        typeInEditor(*browser, 0, "COUNTRYNUMBER", "abc");
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(messages.texts(), QStringList{refusal});
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QVERIFY(!browser->close());
+        QCOMPARE(messages.texts(), (QStringList{refusal, refusal}));
+        QVERIFY(browser->isVisible());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(shown(*browser, "COUNTRYNUMBER"), "3");
+        freeClosed(); // the editor
+        typeInEditor(*browser, 1, "COUNTRYNUMBER", "");
+        ui::enterInEditor(QApplication::focusWidget());
+        QVERIFY(browser->close());
+        freeClosed();
+        QCOMPARE(messages.messages.size(), 2);
+        QCOMPARE(c.value("select COUNTRYNUMBER from ARCHER where ARCHERID = 1").toInt(), 3);
+        QCOMPARE(c.value("select coalesce(COUNTRYNUMBER, -1) from ARCHER where ARCHERID = 2").toInt(), -1);
+    }
+
+    // After a lost connection, a click makes the clicked cell current as before, so that F2 and what is typed
+    // go into that cell; the click connects again.
+    void clickAfterALossMakesTheClickedCellCurrent_data()
+    {
+        QTest::addColumn<bool>("rowInEdit");
+        QTest::newRow("loss met by a move from a row in edit") << true;
+        QTest::newRow("loss met elsewhere") << false;
+    }
+    void clickAfterALossMakesTheClickedCellCurrent()
+    {
+        QFETCH(bool, rowInEdit);
+        QStringList archers;
+        for (int id = 1; id <= 12; ++id)
+            archers << archerRow(id, 1, QStringLiteral("Archer %1").arg(id), QStringLiteral("%1A").arg(id));
+        OpenCompetition c(archers);
+        MessageCapture messages;
+        auto toolbox = shownToolbox();
+        TfrmTableBrowser *browser = openArcherBrowser(*toolbox, messages);
+        QVERIFY(browser);
+        QVERIFY(QTest::qWaitForWindowExposed(browser));
+        messages.messages.clear();
+        ui::DataGrid *grid = browser->wwdbgTable;
+        if (rowInEdit) typeInEditor(*browser, 1, "NAME", "Renamed");
+        cutConnection(c.dm.IBDBCompetition);
+        if (rowInEdit) {
+            QTest::keyClick(grid, Qt::Key_Up); // posts the row: the loss's one box
+            QCOMPARE(messages.messages.size(), 1);
+        } else {
+            noticeLoss(c.dm.IBDBCompetition);
+        }
+        QCoreApplication::processEvents();
+
+        const QModelIndex tenth = cellOf(*browser, 9, "NAME");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tenth).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex(), tenth);
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("Archer 10"));
+        editor->selectAll();
+        QTest::keyClicks(editor, "Tenth");
+        ui::enterInEditor(editor);
+        QVERIFY(browser->close());
+        freeClosed();
+        QCOMPARE(messages.messages.size(), rowInEdit ? 1 : 0);
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 2").toString(),
+                 rowInEdit ? "Renamed" : "Archer 2");
+        QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 10").toString(), "Tenth");
+        QCOMPARE(c.value("select count(*) from ARCHER").toInt(), 12);
+    }
+
     // Changes that cannot be stored at the close are said once; the browser stays open showing them, and a
     // later close stores them. A browser freed without closing stores nothing.
     void unstoredChangesKeepTheBrowserOpen_data()
@@ -247,22 +344,27 @@ private slots:
     void unstoredChangesKeepTheBrowserOpen()
     {
         QFETCH(QString, obstacle);
-        OpenCompetition c({archerRow(1, 1, "Ann", "1A")});
+        // The server behind a relay that resets every connection, counting those tried.
+        TcpRelay relay;
+        OpenCompetition c({archerRow(1, 1, "Ann", "1A")}, QStringLiteral("localhost/%1").arg(relay.port()));
         MessageCapture messages;
         TfrmTableBrowser *browser = browserWithPostedName("Anne");
         db::Database &database = c.dm.IBDBCompetition;
         const QString databaseName = database.databaseName();
-        cutConnection(database);
         std::unique_ptr<HeldChange> held;
         if (obstacle == "unreachable") {
+            relay.refuse();
             noticeLoss(database);
-            database.setDatabaseName(unreachable(c));
         } else {
+            cutConnection(database);
             held = std::make_unique<HeldChange>(databaseName,
                                                 "update ARCHER set USERDEF1 = 'held' where ARCHERID = 1");
         }
 
+        const int tried = relay.refused();
         QVERIFY(!browser->close());
+        // A connection found lost before is tried once by the close, not once more after that.
+        QCOMPARE(relay.refused() - tried, obstacle == "unreachable" ? 1 : 0);
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages[0].kind, ui::MessageKind::Error);
         const QString text = messages.texts()[0];
@@ -277,7 +379,7 @@ private slots:
         if (held)
             held.reset();
         else
-            database.setDatabaseName(databaseName);
+            relay.start();
         QVERIFY(browser->close());
         freeClosed();
         QCOMPARE(messages.messages.size(), 1);

@@ -323,6 +323,154 @@ private slots:
         QCOMPARE(competition.fieldByName("STARTDATE").value().toDateTime().date(), QDate(2026, 6, 13));
     }
 
+    // What a number or date cell is given as text: read as the grid shows such values, an emptied cell holds
+    // nothing, and text the column cannot hold is refused with a box naming the column and the text, the row
+    // keeping its value. Archer 0 has bow type 2 and the competition starts on 13-06-2026.
+    void textInNumberAndDateCells_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // as text; "null" for none
+        const auto row = [](const char *name, const QString &field, const QString &typed,
+                            const QString &stored) { QTest::newRow(name) << field << typed << stored; };
+        row("letters", "BOWTYPE", "abc", "2");
+        row("blanks around", "BOWTYPE", " 12 ", "12");
+        row("emptied", "BOWTYPE", "", "null");
+        row("blanks only", "BOWTYPE", "   ", "null");
+        row("blank inside", "BOWTYPE", "1 2", "2");
+        row("decimal comma", "BOWTYPE", "1,5", "2");
+        row("decimal point", "BOWTYPE", "1.5", "2");
+        row("sign", "BOWTYPE", "+7", "7");
+        row("hexadecimal", "BOWTYPE", "0x10", "2");
+        row("largest integer", "BOWTYPE", "2147483647", "2147483647");
+        row("smallest integer", "BOWTYPE", "-2147483648", "-2147483648");
+        row("beyond 32 bits", "BOWTYPE", "2147483648", "2");
+        row("beyond 64 bits", "BOWTYPE", "99999999999999999999", "2");
+        row("date as shown", "STARTDATE", "01-07-2026", "2026-07-01");
+        row("date, short day and month", "STARTDATE", "2-7-2026", "2026-07-02");
+        row("date as yyyy-mm-dd", "STARTDATE", "2026-07-03", "2026-07-03");
+        row("no such day", "STARTDATE", "31-02-2026", "2026-06-13");
+        row("two-digit year", "STARTDATE", "01-07-26", "2026-06-13");
+        row("not a date", "STARTDATE", "next Friday", "2026-06-13");
+        row("date emptied", "STARTDATE", " ", "null");
+    }
+    void textInNumberAndDateCells()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        ArcherGrid g(1);
+        db::UpdateSql header;
+        header.modifySql = QStringList{"update COMPETITION set STARTDATE = :STARTDATE"};
+        db::Query competition;
+        competition.setDatabase(&g.database);
+        competition.setUpdateObject(&header);
+        competition.setSql({"select STARTDATE from COMPETITION"});
+        competition.open();
+        competition.edit();
+        competition.fieldByName("STARTDATE").setValue(QDateTime(QDate(2026, 6, 13), QTime(0, 0), Qt::UTC));
+        competition.post();
+        g.query.edit();
+        g.query.fieldByName("BOWTYPE").setValue(2);
+        g.query.post();
+        const bool date = field == "STARTDATE";
+        db::Query &ds = date ? competition : g.query;
+        ui::DataGrid grid;
+        grid.setColumns({{field, {}, 10}}); // a text editor, also for the date
+        grid.setDataSet(&ds);
+        MessageCapture boxes;
+        const bool refused = !grid.model()->setData(grid.model()->index(0, 0), typed);
+        QCOMPARE(refused, boxes.messages.size() == 1);
+        QVERIFY(grid.postPending());
+        const QVariant value = ds.fieldByName(field).value();
+        QCOMPARE(value.isNull() ? QString("null")
+                 : date         ? value.toDateTime().date().toString(Qt::ISODate)
+                                : value.toString(),
+                 stored);
+        if (refused) {
+            QCOMPARE(boxes.messages[0].kind, ui::MessageKind::Error);
+            QCOMPARE(boxes.texts()[0],
+                     QString("\"%1\" typed in %2 was not taken: %2 holds %3, or nothing when the cell is "
+                             "emptied.")
+                         .arg(typed, field,
+                              date ? "a date written day-month-year, such as 13-06-2026"
+                                   : "a whole number from -2147483648 to 2147483647"));
+        }
+    }
+
+    // Text a number cell cannot hold, typed into its editor: Enter, Tab and a post leave the editor open on
+    // the text to be mended; a click on another row closes it. One box each time, also when the box takes the
+    // focus from the editor as a box on screen does; the row keeps its value until a number is typed.
+    void refusedTextInTheCellEditor_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("editorStays");
+        QTest::newRow("Enter") << "Enter" << true;
+        QTest::newRow("Tab") << "Tab" << true;
+        QTest::newRow("post pending") << "post" << true;
+        QTest::newRow("click on another row") << "click" << false;
+    }
+    void refusedTextInTheCellEditor()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, editorStays);
+        ArcherGrid g(3);
+        g.query.locate("NAME", "Archer 1");
+        g.query.edit();
+        g.query.fieldByName("BOWTYPE").setValue(2);
+        g.query.post();
+        g.grid.setKeepRefusedRow(true);
+        g.grid.setColumns({{"NAME", "Name", 30}, {"BOWTYPE", "Bow", 10}, {"USERDEF1", "", 30}});
+        MessageCapture boxes;
+        // A box on screen is a window of its own: it takes the focus while it is up, and gives it back.
+        QWidget box;
+        box.setFocusPolicy(Qt::StrongFocus);
+        boxes.whileShown = [&](const ui::Message &) {
+            box.show();
+            box.activateWindow();
+            box.setFocus();
+            QCoreApplication::processEvents();
+            box.hide();
+            g.grid.activateWindow();
+            QCoreApplication::processEvents();
+        };
+        const QPointer<QLineEdit> editor = g.openEditor<QLineEdit>(1, 1);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "1O"); // the letter O
+        if (leave == "Enter")
+            QTest::keyClick(editor, Qt::Key_Return);
+        else if (leave == "Tab")
+            QTest::keyClick(editor, Qt::Key_Tab);
+        else if (leave == "post")
+            QVERIFY(!g.grid.postPending());
+        else
+            QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {},
+                              g.grid.visualRect(g.cell(2, 0)).center());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(boxes.texts(),
+                 QStringList{"\"1O\" typed in Bow was not taken: Bow holds a whole number from "
+                             "-2147483648 to 2147483647, or nothing when the cell is emptied."});
+        QCOMPARE(g.query.rowValue(1, g.query.fieldIndex("BOWTYPE")).toInt(), 2);
+        QCOMPARE(g.query.state(), db::DataSetState::Browse);
+        if (!editorStays) {
+            QVERIFY(!g.grid.viewport()->findChild<QLineEdit *>());
+            QCOMPARE(g.grid.currentIndex(), g.cell(2, 0));
+            return;
+        }
+        QVERIFY(editor);
+        QCOMPARE(g.grid.viewport()->findChild<QLineEdit *>(), editor.data());
+        QCOMPARE(QApplication::focusWidget(), editor.data());
+        QCOMPARE(editor->text(), QString("1O"));
+        QCOMPARE(editor->selectedText(), QString("1O")); // typing mends it
+        QTest::keyClicks(editor, "10");
+        ui::enterInEditor(editor);
+        QVERIFY(g.grid.postPending());
+        QCOMPARE(boxes.messages.size(), 1);
+        QCOMPARE(g.query.rowValue(1, g.query.fieldIndex("BOWTYPE")).toInt(), 10);
+    }
+
     void refusedPostCancelsTheRowAndSaysWhy_data()
     {
         QTest::addColumn<bool>("newRow");
