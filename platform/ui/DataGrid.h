@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <optional>
+
 namespace ui {
 
 // The cell editor of a column. Text is limited to the column's size; Check shows a flag ("T"/"F") as a check
@@ -187,6 +189,14 @@ public:
     // Gives the open cell editor's value to the row, posting nothing; false when the row refused it (after a
     // lost connection the row cannot be edited until it is read again), its error shown.
     bool commitEditor();
+    // What the open cell editor holds when it was changed since it opened: its column and the value it would
+    // give the row. Nothing is given to the row, and nothing reaches the server or is shown.
+    struct TypedValue
+    {
+        int column;
+        QVariant value;
+    };
+    std::optional<TypedValue> typedValue() const;
     // Grid commands, as the keys do them; each posts the row it leaves.
     void appendRow();
     void insertRow();
