@@ -63,6 +63,9 @@ void TArcher::ReadArcherInDatabase(qint32 ArcherID, bool ReadPoints, TdmTallyx *
         canBeOnTeam = dataset->fieldByName(QStringLiteral("ENABLETEAM")).asBoolean();
         if (ReadPoints)
             ReadPointsInDatabase();
+    } catch (const db::ConnectionError &) {
+        // A lost connection stays one, so that the window tells it as such (once) and connects again.
+        throw;
     } catch (const std::exception &error) {
         throw EArcherDBError(QStringLiteral("Unable to read in Archer table. ") + messageOf(error));
     }

@@ -63,7 +63,7 @@ QStringList notStoredInModalWindows()
             continue;
         }
         QString typed;
-        if (auto *admin = qobject_cast<TfrmAdmin *>(window)) {
+        if (const auto *admin = qobject_cast<const TfrmAdmin *>(window)) {
             try {
                 if (const std::optional<QString> archer = admin->TypedArcher())
                     typed = QStringLiteral(", %1 being typed included").arg(*archer);
@@ -92,6 +92,7 @@ void endAtExit(int)
         return;
     }
     // Inside a dialog or a box the window thread may be in the middle of a store or of a dialog's work.
+    textsToErrorOutput();
     QStringList lines = notStoredInModalWindows();
     if (lines.isEmpty())
         lines << QStringLiteral("Tallyx ended in the middle of an action: nothing more was stored.");

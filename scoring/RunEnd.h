@@ -27,8 +27,9 @@
 //   stays.
 //
 // Time limit: an end by a signal or by exit() ends the process at the latest db::EndTimeLimit (5 s) after it
-//   began, whatever a store waits for (the network, a lock), with the status it would have had; the server
-//   rolls back what was not committed then.
+//   began, whatever a store waits for (the network, a lock, an error output that nobody reads), with the
+//   status it would have had; the server rolls back what was not committed then. A second signal changes
+//   nothing: the end runs once, as the first one began it.
 //
 // The database client never sees the signals: they are blocked in every thread of Tallyx from its start (the
 // run's end is made before the application starts any thread, and threads inherit the mask), and a thread

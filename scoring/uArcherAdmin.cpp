@@ -326,18 +326,29 @@ bool TfrmAdmin::storeChanges()
     return false;
 }
 
-std::optional<QString> TfrmAdmin::TypedArcher()
+std::optional<QString> TfrmAdmin::TypedArcher() const
 {
-    wwdbgArcher->commitEditor();
-    db::Query &archers = dmTallyx->IBQryArcher;
-    if (!archers.editing() || !archers.modified()) return std::nullopt;
-    const QString name = archers.fieldByName(QStringLiteral("NAME")).asString().trimmed();
+    // Read from the row as the grid shows it and from the open cell editor: nothing is given to the row, so
+    // nothing is stored, connected or shown, also after a lost connection.
+    const db::Query &archers = dmTallyx->IBQryArcher;
+    if (!archers.active()) return std::nullopt;
+    const std::optional<ui::DataGrid::TypedValue> typed = wwdbgArcher->typedValue();
+    if (!typed && !(archers.editing() && archers.modified())) return std::nullopt;
+    const int row = archers.pendingRow() >= 0 ? archers.pendingRow() : archers.currentRow();
+    const auto shown = [&](const QString &field) {
+        return archers.viewValue(row, archers.fieldIndex(field));
+    };
+    const QString nameField = QStringLiteral("NAME");
+    const QList<ui::GridColumn> &columns = wwdbgArcher->dataModel()->columns();
+    const bool nameTyped = typed && typed->column >= 0 && typed->column < columns.size() &&
+                           columns[typed->column].field.compare(nameField, Qt::CaseInsensitive) == 0;
+    const QString name = (nameTyped ? typed->value : shown(nameField)).toString().trimmed();
     if (archers.state() == db::DataSetState::Insert)
         return name.isEmpty() ? QStringLiteral("a new archer without a name")
                               : QStringLiteral("the new archer \"%1\"").arg(name);
     return QStringLiteral("the archer \"%1\" (ID %2)")
         .arg(name)
-        .arg(archers.fieldByName(QStringLiteral("ARCHERID")).asInteger());
+        .arg(shown(QStringLiteral("ARCHERID")).toInt());
 }
 
 void TfrmAdmin::showSelectedCountryAgain()

@@ -52,9 +52,10 @@ public:
     void done(int result) override;
 
     // The archer whose row is being typed in the grid and not yet posted, as messages name him by what was
-    // typed: "the new archer "Erik"", "the archer "Erik" (ID 10)"; nothing when no changed row is in edit. An
-    // open cell editor's text goes to the row first.
-    std::optional<QString> TypedArcher();
+    // typed (an open cell editor's text included): "the new archer "Erik"", "the archer "Erik" (ID 10)";
+    // nothing when no row was changed. Reads only what the window holds: never stores, connects or shows
+    // anything (it names him as Tallyx ends).
+    std::optional<QString> TypedArcher() const;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "DataGrid.h"
 #include "ErrorHandling.h"
+#include "Exception.h"
 #include "MessageBoxes.h"
 #include "ModalButton.h"
 #include "StoreFailure.h"
@@ -159,26 +160,36 @@ void TfrmClassSetup::done(int result)
 // the transaction makes again on its next start (it journals it).
 bool TfrmClassSetup::storeChanges()
 {
-    QString notStored = QStringLiteral("What was done in this dialog was not stored");
-    QString message;
-    try {
-        for (ui::DataGrid *grid : grids()) {
-            grid->commitEditor();
-            PostPendingRow(*grid->dataSet(), QStringLiteral("DESCRIPTION"), QStringLiteral("The class"),
-                           QStringLiteral("press Escape in its grid to drop the row"), message);
+    // Both databases are reached through the same network: once a lost connection was told, the other one may
+    // have gone in the same outage unnoticed. A store that then meets a lost connection is tried once more at
+    // once, which connects again, rather than telling the same outage twice.
+    for (int attempt = m_lossTold ? 2 : 1;; --attempt) {
+        QString notStored = QStringLiteral("What was done in this dialog was not stored");
+        QString message;
+        try {
+            for (ui::DataGrid *grid : grids()) {
+                grid->commitEditor();
+                PostPendingRow(*grid->dataSet(), QStringLiteral("DESCRIPTION"), QStringLiteral("The class"),
+                               QStringLiteral("press Escape in its grid to drop the row"), message);
+            }
+            notStored = QStringLiteral("The template's classes were not stored");
+            dmTallyx->EndBaseClassesTransaction(true);
+            // Two databases cannot be committed as one: the message says which part is stored already.
+            notStored = QStringLiteral("The competition's classes were not stored (the template's were)");
+            dmTallyx->EndCompetitionTransaction(true);
+            return true;
+        } catch (const db::ConnectionError &) {
+            if (attempt > 1) continue;
+            m_lossTold = true;
+            if (message.isEmpty())
+                message = StoreFailureMessage(notStored, QStringLiteral("close the dialog to discard it"));
+        } catch (...) {
+            if (message.isEmpty())
+                message = StoreFailureMessage(notStored, QStringLiteral("close the dialog to discard it"));
         }
-        notStored = QStringLiteral("The template's classes were not stored");
-        dmTallyx->EndBaseClassesTransaction(true);
-        // Two databases cannot be committed as one: the message says which part is stored already.
-        notStored = QStringLiteral("The competition's classes were not stored (the template's were)");
-        dmTallyx->EndCompetitionTransaction(true);
-        return true;
-    } catch (...) {
-        if (message.isEmpty())
-            message = StoreFailureMessage(notStored, QStringLiteral("close the dialog to discard it"));
+        ui::showError(message);
+        return false;
     }
-    ui::showError(message);
-    return false;
 }
 
 void TfrmClassSetup::keyPressEvent(QKeyEvent *event)

@@ -51,6 +51,8 @@ private:
     QList<ui::DataGrid *> grids() const;
     // OK: stores both databases' changes; false, with the reason shown, when it could not.
     bool storeChanges();
+
+    bool m_lossTold = false; // an OK told of a lost connection
 };
 
 extern TfrmClassSetup *frmClassSetup;

@@ -187,6 +187,27 @@ private slots:
         QCOMPARE(f.side.value("select POINT from POINTS where ARCHERID = 10 and ROUNDNO = 3 and ARROWNO = 2").toInt(), 2);
     }
 
+    // A connection lost while an archer is read stays a lost connection (the window tells it as such, once),
+    // naming its server; the next read connects again.
+    void connectionLostWhileAnArcherIsRead()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TArcher anna;
+        anna.dataset = &f.dm.IBQryArcher;
+        anna.pointsDataset = &f.dm.IBQryPoints;
+        anna.ReadArcherInDatabase(10, false, &f.dm);
+        cutConnection(f.dm.IBDBCompetition);
+        try {
+            anna.ReadArcherInDatabase(10, true, &f.dm); // his arrows meet the cut
+            QFAIL("the archer was read over a cut connection");
+        } catch (const db::ConnectionError &error) {
+            QVERIFY2(error.happened().contains("was lost"), qPrintable(error.message()));
+        }
+        anna.ReadArcherInDatabase(10, true, &f.dm);
+        QCOMPARE(anna.Name, QString("Anna"));
+        QCOMPARE(anna.Results.count(), 3);
+    }
+
     // A lane the column cannot hold: the row is cancelled before the error goes on, so the next archer's
     // save is his own.
     void refusedLaneIsCancelled()

@@ -55,10 +55,23 @@ void startDetached(std::function<void()> run)
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-[[noreturn]] void endNow(int status, int signal)
+// Ends the process as `signal`'s default action would, or with `status` when no signal is given. Nothing but
+// what a signal handler may call: no stdio, allocation or mutex, whose locks another thread may hold for ever
+// (a window thread writing to a full pipe holds its stream's).
+[[noreturn]] void endAtOnce(int status, int signal)
 {
-    if (signal) db::endBySignal(signal);
-    std::fflush(nullptr);
+    if (signal) {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(signal);
+        status = 128 + signal;
+    }
     ::_exit(status);
 }
 
@@ -118,8 +131,9 @@ void beginProcessEnd(int status, int signal)
     try {
         startDetached([status, signal, deadline = Clock::now() + EndTimeLimit] {
             std::this_thread::sleep_until(deadline);
-            // The end did not finish in time; the server rolls back what it left uncommitted.
-            endNow(status, signal);
+            // The end did not finish in time; the server rolls back what it left uncommitted. Output still
+            // buffered is not flushed: a flush waits for every stream, also one held for ever.
+            endAtOnce(status, signal);
         });
     } catch (...) {
         // No thread to be had: the end runs without its time limit.
@@ -129,16 +143,7 @@ void beginProcessEnd(int status, int signal)
 void endBySignal(int signal)
 {
     std::fflush(nullptr);
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);
+    endAtOnce(0, signal);
 }
 
 namespace {

@@ -39,7 +39,8 @@ TALLYXDB_EXPORT void atProcessEnd(std::function<void(int status)> work);
 
 // Begins the end of the process, once (a later call does nothing): EndTimeLimit from now the process ends
 // whatever it waits for, as `signal`'s default action would when one is given, else with the exit status
-// `status`. exit() begins it itself.
+// `status`; that end takes no lock another thread may hold (output still buffered then is not written).
+// exit() begins it itself.
 TALLYXDB_EXPORT void beginProcessEnd(int status, int signal = 0);
 
 // Ends the process now as `signal`'s default action would (status 128 + signal), its output flushed first:

@@ -229,6 +229,22 @@ bool DataGrid::commitEditor()
     return m_model->refusedValues() == refused;
 }
 
+std::optional<DataGrid::TypedValue> DataGrid::typedValue() const
+{
+    const auto *delegate = static_cast<const DataGridDelegate *>(itemDelegate());
+    const QWidget *editor = delegate->openEditor;
+    if (!editor || state() != EditingState || editorValue(editor) == editor->property(ShownValue))
+        return std::nullopt;
+    QVariant value;
+    if (auto *edit = qobject_cast<const QLineEdit *>(editor))
+        value = edit->text();
+    else if (auto *date = qobject_cast<const QDateTimeEdit *>(editor))
+        value = date->dateTime();
+    else if (auto *combo = qobject_cast<const QComboBox *>(editor))
+        value = combo->currentData();
+    return TypedValue{currentIndex().column(), value};
+}
+
 bool DataGrid::postPending()
 {
     return post(false);

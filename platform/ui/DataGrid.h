@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <optional>
+
 namespace ui {
 
 // The cell editor of a column. Text is limited to the column's size; Check shows a flag ("T"/"F") as a check
@@ -198,6 +200,14 @@ public:
     // lost connection the row cannot be edited until it is read again), its error shown. Text its column
     // cannot hold leaves the editor open on it.
     bool commitEditor();
+    // What the open cell editor holds when it was changed since it opened: its column and the value it would
+    // give the row. Nothing is given to the row, and nothing reaches the server or is shown.
+    struct TypedValue
+    {
+        int column;
+        QVariant value;
+    };
+    std::optional<TypedValue> typedValue() const;
     // Grid commands, as the keys do them; each posts the row it leaves.
     void appendRow();
     void insertRow();

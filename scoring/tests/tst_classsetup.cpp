@@ -174,6 +174,10 @@ private slots:
         // OK again.
         QTest::newRow("network gone at the competition's commit")
             << "outage" << true << "The competition's classes were not stored (the template's were):";
+        // Both connections go with the network; OK after it is back stores both, without telling of the
+        // competition's connection, lost in the same outage, a second time.
+        QTest::newRow("network gone before OK")
+            << "network" << true << "The template's classes were not stored:";
     }
     void failedOkKeepsTheDialogAndStoresOnRetry()
     {
@@ -181,9 +185,11 @@ private slots:
         QFETCH(bool, retry);
         QFETCH(QString, expected);
         const bool outage = obstacle == "outage";
+        const bool network = obstacle == "network";
         TcpRelay relay;
-        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')", "insert into AGECLASS values (3, 'Senior')"},
-                     outage ? QString("localhost/%1").arg(relay.port()) : QString());
+        ClassSetup s(
+            {"insert into BOWTYPES values (1, 'Recurve')", "insert into AGECLASS values (3, 'Senior')"},
+            outage || network ? QString("localhost/%1").arg(relay.port()) : QString());
         s.f.dm.IBTransCompetition.setLockTimeout(1);
         const bool lost = !obstacle.startsWith("held");
         // The competition's grids behind the box: bow types, shooting classes and age classes.
@@ -219,6 +225,8 @@ private slots:
                     once = false;
                     relay.stop();
                 });
+            } else if (network) {
+                relay.stop();
             } else if (lost) {
                 cutConnection(obstacle == "template" ? s.f.dm.IBDBBaseClasses : s.f.dm.IBDBCompetition);
             }

@@ -7,10 +7,13 @@
 #include "CompetitionFixture.h"
 #include "DataGrid.h"
 #include "Database.h"
+#include "Exception.h"
 #include "ProcessEnd.h"
 #include "Query.h"
 #include "RunEnd.h"
+#include "SqlStatement.h"
 #include "TallyxSettings.h"
+#include "TcpRelay.h"
 #include "TerminationSignal.h"
 #include "TestDatabase.h"
 #include "Transaction.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +39,8 @@ constexpr auto ChildDatabase = "TALLYX_TERMINATION_DATABASE";
 constexpr auto ChildCompetition = "TALLYX_TERMINATION_COMPETITION";
 constexpr auto ChildBase = "TALLYX_TERMINATION_BASE";
 constexpr auto ChildTyping = "TALLYX_TERMINATION_TYPING";
+constexpr auto ChildLost = "TALLYX_TERMINATION_LOST";
+constexpr auto ChildExit = "TALLYX_TERMINATION_EXIT";
 // Exit code of a child whose connection did not survive the signal.
 constexpr int ConnectionLost = 3;
 const int TimeLimit = int(std::chrono::milliseconds(db::EndTimeLimit).count());
@@ -64,7 +70,9 @@ void sayReady()
 }
 
 // Tallyx's main window and Administration on the competition, "Erik" typed into the grid as a new archer or
-// over the first one's name, not posted; the run's end waits for the signal.
+// over the first one's name, not posted; with "lost" the network went before the name was typed, and a click
+// on a country met the lost connection. The run's end waits for the signal, or with "exit" comes by exit(1),
+// as Qt calls it when the display goes.
 int runAdministration()
 {
     TContest contest;
@@ -72,7 +80,10 @@ int runAdministration()
     contest.CompetitionFile = qEnvironmentVariable(ChildCompetition);
     contest.BaseFile = qEnvironmentVariable(ChildBase);
     const RunEnd runEnd;
+    const bool lost = qEnvironmentVariableIsSet(ChildLost);
     // Never destroyed, as the globals of a run that a signal ends.
+    TcpRelay *network = lost ? new TcpRelay : nullptr;
+    if (network) contest.Server = QStringLiteral("localhost/%1").arg(network->port());
     dmTallyx = new TdmTallyx;
     dmTallyx->SetContest(&contest);
     dmTallyx->OpenCompetition();
@@ -80,7 +91,7 @@ int runAdministration()
     frmMainTallyx->show();
     auto *typing = new QTimer;
     typing->setInterval(5);
-    QObject::connect(typing, &QTimer::timeout, [typing] {
+    QObject::connect(typing, &QTimer::timeout, [typing, network] {
         if (!frmAdmin || QApplication::activeModalWidget() != frmAdmin) return;
         typing->stop();
         frmAdmin->activateWindow();
@@ -93,25 +104,75 @@ int runAdministration()
         }
         // A new row, or the first archer's name typed over.
         if (qEnvironmentVariable(ChildTyping) == QLatin1String("new")) QTest::keyClick(grid, Qt::Key_Insert);
+        if (network) {
+            network->stop();
+            try {
+                // What a click on a country reads first, without its box.
+                dmTallyx->IBQryCountry.refresh();
+            } catch (const db::ConnectionError &) {
+            }
+        }
         QTest::keyClick(grid, 'E'); // opens the editor, which takes the rest
         if (QWidget *editor = QApplication::focusWidget(); editor && editor != grid)
             QTest::keyClicks(editor, "rik");
         sayReady();
+        if (qEnvironmentVariableIsSet(ChildExit)) QTimer::singleShot(0, [] { std::exit(1); });
     });
     typing->start();
     ShowAdministration();
     return 1;
 }
 
+// Tallyx's run with work in the competition transaction, which the end's disconnect commits: "held", on a
+// network that stops answering (the disconnect waits for ever); "busy", with a long action on the window
+// thread when the signals come.
+int runTallyx(const QString &mode)
+{
+    const RunEnd runEnd;
+    // Never destroyed, as the globals of a run that a signal ends.
+    dmTallyx = new TdmTallyx;
+    TcpRelay *network = mode == QLatin1String("held") ? new TcpRelay : nullptr;
+    db::Database &database = dmTallyx->IBDBCompetition;
+    const QString name = qEnvironmentVariable(ChildDatabase);
+    database.setDatabaseName(
+        network
+            ? QStringLiteral("localhost/%1:%2").arg(network->port()).arg(name.section(QLatin1Char(':'), 1))
+            : name);
+    database.setUserName(TallyxSettings::databaseUser());
+    database.setPassword(TallyxSettings::databasePassword());
+    db::SqlStatement work;
+    work.setDatabase(&database);
+    work.setTransaction(&dmTallyx->IBTransCompetition);
+    work.setSql(
+        {QStringLiteral("insert into COUNTRY (COUNTRYNUMBER, NAME) values (77, 'Stored at the end')")});
+    work.execQuery();
+    if (network) network->holdAfterNextAnswer();
+    frmMainTallyx = new TfrmMainTallyx;
+    frmMainTallyx->show();
+    QTimer::singleShot(0, [network] {
+        sayReady();
+        if (!network) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    return QApplication::exec();
+}
+
 // A process of this program in the state `mode` names, a message box open: the handler ends the run as
-// Tallyx does ("box"), never comes back ("hung", as a store waiting on the network would), or ends it after
-// using the connection it made after taking the signals over, as Tallyx makes its connections ("connected").
+// Tallyx does ("box"), never comes back ("hung", as a store waiting on the network would; "stderr", writing
+// to an error output that nobody reads), or ends it after using the connection it made after taking the
+// signals over, as Tallyx makes its connections ("connected").
 int runChild(const QString &mode)
 {
     // As started from a terminal, whatever started the tests; or under nohup, which ignores SIGHUP.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGHUP, mode == QLatin1String("nohup") ? SIG_IGN : SIG_DFL);
     if (mode == QLatin1String("administration")) return runAdministration();
+    if (mode == QLatin1String("held") || mode == QLatin1String("busy")) return runTallyx(mode);
+    if (mode == QLatin1String("stderr")) {
+        // The error output a pipe that nobody reads (a log reader that stopped): once it is full, a write
+        // waits for ever, holding the stream.
+        int unread[2];
+        if (::pipe(unread) == 0) ::dup2(unread[1], STDERR_FILENO);
+    }
     if (mode == QLatin1String("taking")) {
         // Threads started before the end signals were taken over, which take them themselves.
         for (int i = 0; i < 3; ++i)
@@ -124,6 +185,11 @@ int runChild(const QString &mode)
     const TerminationSignal termination(
         [mode, &database](int) {
             if (mode == QLatin1String("hung")) std::this_thread::sleep_for(std::chrono::minutes(1));
+            if (mode == QLatin1String("stderr")) {
+                const QByteArray line(1000, 'x');
+                for (;;)
+                    std::fprintf(stderr, "%s\n", line.constData());
+            }
             std::_Exit(mode == QLatin1String("connected") && !answers(database) ? ConnectionLost : 0);
         },
         true);
@@ -209,40 +275,57 @@ private slots:
     }
 
     // A signal while Administration holds an archer typed and not posted: that archer is named on the error
-    // output, nothing of him is stored, and Tallyx ends by the signal.
+    // output, nothing of him is stored, and Tallyx ends by the signal. Also after a lost connection, and at
+    // exit() (the display gone): naming him stores, connects and shows nothing.
     void halfTypedArcherIsNamed_data()
     {
-        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("signal"); // 0: exit(1)
         QTest::addColumn<QString>("typing");
+        QTest::addColumn<bool>("lost");
         QTest::addColumn<QString>("named");
-        QTest::newRow("SIGTERM, a new archer") << SIGTERM << "new"
-                                               << "the new archer \"Erik\"";
-        QTest::newRow("SIGINT, a new archer") << SIGINT << "new"
-                                              << "the new archer \"Erik\"";
-        QTest::newRow("SIGHUP, a name typed over") << SIGHUP << "over"
-                                                   << "the archer \"Erik\" (ID 10)";
+        QTest::newRow("SIGTERM, a new archer") << SIGTERM << "new" << false << "the new archer \"Erik\"";
+        QTest::newRow("SIGINT, a new archer") << SIGINT << "new" << false << "the new archer \"Erik\"";
+        QTest::newRow("SIGHUP, a name typed over")
+            << SIGHUP << "over" << false << "the archer \"Erik\" (ID 10)";
+        QTest::newRow("exit(), a new archer") << 0 << "new" << false << "the new archer \"Erik\"";
+        QTest::newRow("SIGTERM, a name typed over after a lost connection")
+            << SIGTERM << "over" << true << "the archer \"Erik\" (ID 10)";
+        QTest::newRow("SIGINT, a new archer's name typed after a lost connection")
+            << SIGINT << "new" << true << "the new archer \"Erik\"";
+        QTest::newRow("exit(), a name typed over after a lost connection")
+            << 0 << "over" << true << "the archer \"Erik\" (ID 10)";
     }
     void halfTypedArcherIsNamed()
     {
         QFETCH(int, signal);
         QFETCH(QString, typing);
+        QFETCH(bool, lost);
         QFETCH(QString, named);
         const CompetitionFixture seeded(sampleCompetition() +
                                         QStringList{"set generator GEN_ARCHER_ID to 20"});
-        ChildProcess tallyx(QCoreApplication::applicationFilePath(), {},
-                            {childModeEntry("administration"),
-                             QStringLiteral("%1=%2").arg(ChildTyping, typing),
-                             QStringLiteral("%1=%2").arg(ChildCompetition, seeded.competitionFile.path()),
-                             QStringLiteral("%1=%2").arg(ChildBase, seeded.baseFile.path())});
+        QStringList environment{childModeEntry("administration"),
+                                QStringLiteral("%1=%2").arg(ChildTyping, typing),
+                                QStringLiteral("%1=%2").arg(ChildCompetition, seeded.competitionFile.path()),
+                                QStringLiteral("%1=%2").arg(ChildBase, seeded.baseFile.path())};
+        if (lost) environment << QStringLiteral("%1=1").arg(ChildLost);
+        if (!signal) environment << QStringLiteral("%1=1").arg(ChildExit);
+        ChildProcess tallyx(QCoreApplication::applicationFilePath(), {}, environment);
         QVERIFY(tallyx.started());
         QVERIFY2(tallyx.waitForLine("ready", 30000), qPrintable(tallyx.endText()));
-        QVERIFY2(terminate(tallyx, signal, 10000) >= 0, "Tallyx did not end");
-        QVERIFY2(tallyx.endSignal() == signal, qPrintable(tallyx.endText()));
+        if (signal) {
+            QVERIFY2(terminate(tallyx, signal, 10000) >= 0, "Tallyx did not end");
+            QVERIFY2(tallyx.endSignal() == signal, qPrintable(tallyx.endText()));
+        } else {
+            QVERIFY2(tallyx.waitForEnd(10000), "Tallyx did not end");
+            QVERIFY2(tallyx.exited() && tallyx.exitCode() == 1, qPrintable(tallyx.endText()));
+        }
         const QStringList lines = QString::fromLocal8Bit(tallyx.errorOutput()).split('\n');
         QVERIFY2(lines.contains("Tallyx ended while \"Administration\" was open: what was done there was not "
                                 "stored, " +
                                 named + " being typed included."),
                  tallyx.errorOutput().constData());
+        // Nothing tried to connect again, nor told of the lost connection.
+        QVERIFY2(!tallyx.errorOutput().contains("connection"), tallyx.errorOutput().constData());
         SideConnection side(seeded.competitionFile);
         QCOMPARE(side.value("select count(*) from ARCHER").toInt(), 3);
         QCOMPARE(side.value("select NAME from ARCHER where ARCHERID = 10").toString(), QString("Anna"));
@@ -258,6 +341,12 @@ private slots:
         QTest::newRow("message box open") << "box" << SIGTERM << 0 << 0 << 3000;
         // The time limit ends it as the signal would.
         QTest::newRow("handler hung") << "hung" << SIGTERM << -1 << TimeLimit - 200 << TimeLimit + 3000;
+        // The time limit takes no lock of the output streams, which the window thread may hold for ever.
+        QTest::newRow("handler writing to a full error output")
+            << "stderr" << SIGTERM << -1 << TimeLimit - 200 << TimeLimit + 3000;
+        // Tallyx's own end: its disconnect waits on a network that no longer answers.
+        QTest::newRow("Tallyx's store waiting on the network")
+            << "held" << SIGTERM << -1 << TimeLimit - 200 << TimeLimit + 3000;
         // The signals reach the run's end also after a connection, in which the database client puts its own
         // handlers in; Ctrl+C and a closed terminal end the run the same way.
         QTest::newRow("connection kept") << "connected" << SIGTERM << 0 << 0 << 3000;
@@ -282,6 +371,25 @@ private slots:
             QVERIFY2(child.endSignal() == signal, qPrintable(child.endText()));
         else
             QVERIFY2(child.exited() && child.exitCode() == exitCode, qPrintable(child.endText()));
+    }
+
+    // Ctrl+C pressed again while Tallyx ends: the end runs once, as the first signal began it, and stores the
+    // work its disconnect commits before the process ends by that signal.
+    void secondSignalLeavesTheEndToTheFirst()
+    {
+        const TestDatabase file;
+        ChildProcess tallyx(QCoreApplication::applicationFilePath(), {},
+                            childEnvironment("busy", file.connectionName()));
+        QVERIFY(tallyx.started());
+        QVERIFY2(tallyx.waitForLine("ready", 10000), qPrintable(tallyx.endText()));
+        // Both come while the window thread is busy: the end has not begun yet.
+        tallyx.sendSignal(SIGTERM);
+        QThread::msleep(200);
+        QVERIFY2(terminate(tallyx, SIGINT, 10000) >= 0, "Tallyx did not end");
+        QVERIFY2(tallyx.endSignal() == SIGTERM, qPrintable(tallyx.endText()));
+        SideConnection side(file);
+        QCOMPARE(side.value("select NAME from COUNTRY where COUNTRYNUMBER = 77").toString(),
+                 QString("Stored at the end"));
     }
 
     // A thread started before the signals were taken over takes them through the handler, also while the

@@ -184,19 +184,24 @@ private slots:
         QTest::addColumn<int>("signal");    // sent once the child is ready; 0 for none
         QTest::addColumn<int>("endSignal"); // the signal that ends it; 0 for its exit code
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("exit() with a cursor open") << "exit" << 0 << 0 << 0;
-        QTest::newRow("return from main, objects never destroyed") << "leaked" << 0 << 0 << 0;
-        QTest::newRow("exit() right after a lost connection") << "lost" << 0 << 0 << 0;
-        QTest::newRow("exit() while a lost connection's release waits") << "held" << 0 << 0 << 0;
-        QTest::newRow("exit() after the end's own work") << "work" << 0 << 0 << 0;
+        // Started by a thread that blocks the end signals (as every thread of Tallyx does): the child gets
+        // them unblocked all the same.
+        QTest::addColumn<bool>("startedBlocked");
+        QTest::newRow("exit() with a cursor open") << "exit" << 0 << 0 << 0 << false;
+        QTest::newRow("return from main, objects never destroyed") << "leaked" << 0 << 0 << 0 << false;
+        QTest::newRow("exit() right after a lost connection") << "lost" << 0 << 0 << 0 << false;
+        QTest::newRow("exit() while a lost connection's release waits") << "held" << 0 << 0 << 0 << false;
+        QTest::newRow("exit() after the end's own work") << "work" << 0 << 0 << 0 << false;
         // Past the time limit the process ends with its status all the same.
-        QTest::newRow("exit() with work that never ends") << "hung" << 0 << 0 << 4;
+        QTest::newRow("exit() with work that never ends") << "hung" << 0 << 0 << 4 << false;
         // The exit handler is registered once, not at every connection; the client's own shutdown set up by
         // the first one still comes after it.
-        QTest::newRow("exit() after connecting five times") << "reconnected" << 0 << 0 << 0;
+        QTest::newRow("exit() after connecting five times") << "reconnected" << 0 << 0 << 0 << false;
         // A program that did not take the signals over ends as their default action does.
-        QTest::newRow("SIGTERM not taken over") << "signal" << SIGTERM << SIGTERM << 0;
-        QTest::newRow("SIGINT not taken over") << "signal" << SIGINT << SIGINT << 0;
+        QTest::newRow("SIGTERM not taken over") << "signal" << SIGTERM << SIGTERM << 0 << false;
+        QTest::newRow("SIGINT not taken over") << "signal" << SIGINT << SIGINT << 0 << false;
+        QTest::newRow("SIGTERM not taken over, started with it blocked")
+            << "signal" << SIGTERM << SIGTERM << 0 << true;
     }
     void endsWithoutCrash()
     {
@@ -204,10 +209,18 @@ private slots:
         QFETCH(int, signal);
         QFETCH(int, endSignal);
         QFETCH(int, exitCode);
+        QFETCH(bool, startedBlocked);
         const TestDatabase file;
+        sigset_t held, mask;
+        sigemptyset(&held);
+        for (const int end : db::EndSignals) {
+            if (startedBlocked) sigaddset(&held, end);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &mask);
         ChildProcess child(QCoreApplication::applicationFilePath(), {},
                            {childModeEntry(mode),
                             QStringLiteral("%1=%2").arg(ChildDatabase, file.connectionName())});
+        ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
         QVERIFY(child.started());
         QVERIFY2(child.waitForLine("ready", 20000), qPrintable(child.endText()));
         QElapsedTimer clock;
