@@ -5,6 +5,8 @@
 #include "FbInternal.h"
 #include "StatementValues.h"
 
+#include <QUuid>
+
 using namespace Firebird;
 
 namespace db {
@@ -46,6 +48,7 @@ int Transaction::writeMark()
         database.commitMarksMissing = true;
         return 0;
     }
+    if (d->markSlot.isEmpty()) d->markSlot = QUuid::createUuid().toByteArray(QUuid::Id128);
     const int token = ++d->markCount;
     fb::Status status;
     IMessageMetadata *in = nullptr;

@@ -123,8 +123,9 @@ struct Transaction::Impl
     // restart rather than a lost connection.
     QStringList leftOut;
     bool leftOutAfterRestart = false;
-    // Commit marks: this object's own slot, the number of its last mark, and the mark of a commit whose
-    // answer was lost (0: none), which the next start reads to know whether the journal landed.
+    // Commit marks: this object's own slot (made at its first mark), the number of its last mark, and the
+    // mark of a commit whose answer was lost (0: none), which the next start reads to know whether the
+    // journal landed.
     QByteArray markSlot;
     int markCount = 0;
     int pendingMark = 0;

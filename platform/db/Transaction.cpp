@@ -6,8 +6,6 @@
 #include "SqlText.h"
 #include "Statement.h"
 
-#include <QUuid>
-
 using namespace Firebird;
 
 namespace db {
@@ -29,7 +27,6 @@ void Transaction::setBeforeServerCommit(CommitHook hook)
 
 Transaction::Transaction(Database *database, QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
 {
-    d->markSlot = QUuid::createUuid().toByteArray(QUuid::Id128);
     setDatabase(database);
 }
 
