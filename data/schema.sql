@@ -87,6 +87,16 @@ CREATE TABLE RESULTLISTS (
   APPLYTO     VARCHAR(20)
 );
 
+/* Commit marks: the row a journaling transaction writes just before it commits, read after a commit whose
+   answer was lost to know whether it landed (the dataset layer's Transaction.h). Opening a database that
+   lacks the table makes it the same way. */
+CREATE TABLE COMMITMARK (
+  SLOT     CHAR(32) NOT NULL,
+  TOKEN    INTEGER NOT NULL,
+  WRITTEN  TIMESTAMP NOT NULL,
+  PRIMARY KEY (SLOT, TOKEN)
+);
+
 /* Archers may be entered before their country is (COUNTRYNUMBER 0), so the rule is a trigger, not a
    foreign key. Arrows belong to an existing archer and go with it. */
 SET TERM ^ ;

@@ -208,6 +208,7 @@ void TdmTallyx::OpenCompetition()
     try {
         ConnectCompetition(Contest->CompetitionFile);
         IBQryCompetition.open();
+        IBDBCompetition.prepareCommitMarks();
         Contest->Name = IBQryCompetition.fieldByName(QStringLiteral("NAME")).asString();
         Contest->Place = IBQryCompetition.fieldByName(QStringLiteral("PLACE")).asString();
         Contest->ContestType = IBQryCompetition.fieldByName(QStringLiteral("CONTESTTYPE")).asString();

@@ -105,6 +105,16 @@ TdmTallyx::TdmTallyx(QObject *parent) : QObject(parent), ComputerName(&LocalComp
     IBQryCountry.setGenerator(QStringLiteral("COUNTRYNUMBER"), QStringLiteral("GEN_COUNTRY_ID"));
     IBQryArcher.setGenerator(QStringLiteral("ARCHERID"), QStringLiteral("GEN_ARCHER_ID"));
 
+    // How a message names a row that a lost connection's changes could not be made again on.
+    IBQryArcher.setDescribingFields(QStringLiteral("NAME;LANE"));
+    IBQryCountry.setDescribingFields(QStringLiteral("NAME"));
+    IBQryCompetition.setDescribingFields(QStringLiteral("NAME"));
+    for (db::Query *classes : {&IBQryBaseAgeClass, &IBQryBaseShootingClass, &IBQryBaseBowType, &IBQryAgeClass,
+                               &IBQryShootingClass, &IBQryBowType})
+        classes->setDescribingFields(QStringLiteral("DESCRIPTION"));
+    for (db::Query *lists : {&IBQryResultListsIndividual, &IBQryResultListsTeam})
+        lists->setDescribingFields(QStringLiteral("APPLYTO"));
+
     IBQryArcher.onNewRecord = [this](db::DataSet &dataSet) { IBQryArcherNewRecord(dataSet); };
     IBQryArcher.beforePost = [this](db::DataSet &dataSet) { IBQryArcherBeforePost(dataSet); };
 
@@ -146,6 +156,7 @@ void TdmTallyx::OpenBaseClasses()
         // The same names as the competition database, so that a server reached only as "localhost" serves both.
         if (const std::exception_ptr failure = ConnectByRule(IBDBBaseClasses, Contest->BaseFile))
             std::rethrow_exception(failure);
+        IBDBBaseClasses.prepareCommitMarks(); // the class setup journals its changes here too
     }
     if (IBTransBaseClasses.active())
         IBTransBaseClasses.commit();

@@ -12,17 +12,20 @@
 //   typed stays as typed) and are read again on a new connection, where they stood, by the next action.
 // - Journaling windows, whose transaction keeps what it changed until it ends: the administration
 //   (IBTransCompetition), the class setup (IBTransBaseClasses and IBTransCompetition) and the table browser
-//   (its own). The next start of the transaction makes their posted changes again, in order, each decided on
-//   its own against its row as the server holds it then (the lost commit may have landed, and other users
-//   may have changed the same rows since): a changed column that still holds its old value takes the
-//   window's; one that holds the window's value had landed; one that holds a third value keeps it (another
-//   user's). A new row whose key is taken is the window's own only where it holds the window's values;
-//   otherwise the other row stays and the new one is not stored. A deleted row that is gone had landed; one
-//   changed by another user meanwhile stays. A statement (a country's delete) runs again. A change the server
-//   refuses for good is left out. The next OK (or the browser's close) then names every change left out (the
-//   row, the column, the value kept and the value typed here) in one message instead of committing, the
-//   window staying open with the rest made; OK again stores it. A row another user holds is tried again at
-//   the next start. When OK cannot commit, the window stays open with its changes and says why.
+//   (its own). Each of their commits writes a mark of itself in the same transaction, in both databases
+//   (opening a competition makes the table of marks where the competition or the template lacks it). After a
+//   commit whose answer was lost the next start reads the mark: a commit that landed is done, and nothing is
+//   made again or said, whatever other users changed since. Otherwise (also when the connection was lost
+//   before OK) the posted changes are made again, in order, each against its row as the server holds it
+//   then: a changed column that still holds its old value takes the window's; one that holds the window's
+//   value stays; one that holds a third value keeps it (another user's). A new row whose key is taken is not
+//   stored unless that row holds the window's values; a deleted row that another user changed stays. A
+//   statement (a country's delete) runs again. A change the server refuses for good is left out. The next OK
+//   (or the browser's close) then names every change left out in one message instead of committing: the row
+//   by its key and as typed (an archer by name and lane, a country by name, a class by description), the
+//   column, the value kept and the value typed here; the window stays open with the rest made, and OK again
+//   stores it. A row another user holds (or a lost commit the server is still ending) is tried again at the
+//   next start. When OK cannot commit, the window stays open with its changes and says why.
 // - The point-entry window (IBTransPoints, not journaling): a store that meets the loss says the arrows were
 //   not stored and keeps the values shown; the next move or close stores them. As Tallyx closes, such a store
 //   is tried once more at once; if it still fails, one question whether to close anyway.

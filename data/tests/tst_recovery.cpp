@@ -60,9 +60,9 @@ private slots:
     }
 
     // The administration's changes (journaled in the competition transaction) after a commit whose answer was
-    // lost ("answer") or a cut before it ("cut"): what landed is not made again, another user's later change
-    // of the same name stays and is named, a new archer whose key another user took meanwhile is named and
-    // the change of another archer still made. The next ending stores the rest.
+    // lost ("answer") or a cut before it ("cut"): what landed is done, another user's later change of the
+    // same name stays without a word; a new archer whose key another user took meanwhile is named as typed,
+    // and the change of another archer still made. The next ending stores the rest.
     void journaledArchersAfterALostCommit_data()
     {
         QTest::addColumn<QString>("loss");
@@ -70,15 +70,16 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("landed, one name changed later by another user")
-            << "answer" << "update ARCHER set NAME = 'Later' where ARCHERID = 11"
-            << "ARCHER with ARCHERID 11, NAME: another user stored \"Later\" meanwhile, which was kept; "
-               "\"Bo-2\" typed here was not stored."
-            << QStringList{"10 Anna-2", "11 Later", "12 Carl", "13 New"};
+            << "answer"
+            << "update ARCHER set NAME = 'Later' where ARCHERID = 11"
+            << "" << QStringList{"10 Anna-2", "11 Later", "12 Carl", "13 New"};
         QTest::newRow("landed") << "answer" << "" << ""
                                 << QStringList{"10 Anna-2", "11 Bo-2", "12 Carl", "13 New"};
         QTest::newRow("not landed, the new archer's key taken by another user")
-            << "cut" << "insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) values (13, 2, 'Theirs')"
-            << "ARCHER with ARCHERID 13: another user stored or changed a row with this key meanwhile"
+            << "cut"
+            << "insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME) values (13, 2, 'Theirs')"
+            << "ARCHER with ARCHERID 13 (NAME \"New\", LANE \"3A\"): another user stored a row with this key "
+               "meanwhile (NAME \"Theirs\"), which was kept; the row typed here was not stored."
             << QStringList{"10 Anna-2", "11 Bo-2", "12 Carl", "13 Theirs"};
     }
     void journaledArchersAfterALostCommit()
@@ -138,6 +139,39 @@ private slots:
             QCOMPARE(f.side.row("select LANE, LANENO, LANELETTER, ENABLETEAM from ARCHER "
                                 "where ARCHERID = 13"),
                      (QVariantList{"3A", 3, "A", "T"})); // as the data module derived them
+    }
+
+    // A competition and a template made before commits were marked lack the table of marks: opening makes it
+    // in both, so that the class setup's changes of the template are marked too. A landed commit of a new
+    // bow type whose answer was lost is not made again over another user's deletion of it.
+    void openingMakesTheTableOfMarksInBothDatabases()
+    {
+        CompetitionFixture f(sampleCompetition());
+        TdmTallyx &dm = f.dm;
+        dm.IBDBCompetition.disconnect();
+        dm.IBDBBaseClasses.disconnect();
+        SideConnection base(f.baseFile);
+        for (SideConnection *side : {&f.side, &base})
+            side->run("drop table COMMITMARK");
+        dm.OpenCompetition();
+        const QString marks = "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'COMMITMARK'";
+        QCOMPARE(f.side.value(marks).toInt(), 1);
+        QCOMPARE(base.value(marks).toInt(), 1);
+
+        dm.IBTransBaseClasses.setJournaling(true);
+        dm.IBQryBaseBowType.append();
+        dm.IBQryBaseBowType.fieldByName("DESCRIPTION").setAsString("Flatbow");
+        dm.IBQryBaseBowType.post();
+        {
+            CommitAnswerLost lost(dm.IBTransBaseClasses, [&] {
+                base.run("delete from BASEBOWTYPES where DESCRIPTION = 'Flatbow'");
+            });
+            QVERIFY_THROWS_EXCEPTION(db::ConnectionError, dm.EndBaseClassesTransaction(true));
+            QVERIFY(lost.happened());
+        }
+        dm.EndBaseClassesTransaction(true);
+        dm.IBTransBaseClasses.setJournaling(false);
+        QCOMPARE(base.value("select count(*) from BASEBOWTYPES where DESCRIPTION = 'Flatbow'").toInt(), 0);
     }
 
     // Both connections cut while idle: the first use reports it (and closes the competition), opening the

@@ -572,6 +572,16 @@ Statement::Redo DataSet::redoOf(RowChange change) const
             redo.keyAfter.insert(key, m_buffer.value(index));
         }
     }
+    const QVector<QVariant> &typed = kind == Kind::Delete ? m_old : m_buffer;
+    const QStringList described =
+        m_describingFields.isEmpty() ? fieldNames() : m_describingFields.split(QLatin1Char(';'));
+    for (const QString &name : described) {
+        const int index = fieldIndex(name.trimmed());
+        if (index < 0 || keys.contains(m_columns[size_t(index)].name, Qt::CaseInsensitive))
+            continue; // named anyway
+        redo.described << m_columns[size_t(index)].name;
+        redo.typed.insert(m_columns[size_t(index)].name, typed.value(index));
+    }
     if (kind == Kind::Delete) {
         for (int index = 0; index < fieldCount(); ++index)
             redo.before.insert(m_columns[size_t(index)].name, m_old.value(index));

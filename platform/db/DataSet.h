@@ -118,6 +118,11 @@ public:
     int sqlDialect() const { return m_dialect; }
     void setSqlDialect(int dialect) { m_dialect = dialect; }
 
+    // The fields that tell a user which row it is ("NAME;LANE"), beside its key, where a message names a row
+    // (a change a journaling transaction could not make again); unset, every field but the key's.
+    void setDescribingFields(const QString &fields) { m_describingFields = fields; }
+    QString describingFields() const { return m_describingFields; }
+
     // A new row takes the key field's next generator value before the new-row handler runs.
     void setGenerator(const QString &field, const QString &generator);
 
@@ -266,6 +271,7 @@ private:
     QVector<QVariant> m_old;    // its values when it was read
     int m_insertAt = 0;
     mutable Bookmark m_nextBookmark = 1;
+    QString m_describingFields;
     QString m_generatorField;
     QString m_generator;
     RowFilter m_filter;

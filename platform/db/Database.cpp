@@ -319,6 +319,7 @@ void Database::connect()
             d->attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
                                                      dpb->getBuffer(&status));
         }
+        d->commitMarksMissing = false; // perhaps another database by now
         fb::watchNewSockets(sockets);
         fb::watchProcessEnd();
         dpb->dispose();
@@ -391,8 +392,10 @@ QStringList Database::tableNames()
     const Statement::Result result =
         Statement::run(reader, QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where "
                                               "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"));
-    for (const auto &row : result.rows)
-        names << row.value(0).toString().trimmed();
+    for (const auto &row : result.rows) {
+        const QString name = row.value(0).toString().trimmed();
+        if (!isCommitMarkTable(name)) names << name;
+    }
     reader.commit();
     names.sort();
     return names;

@@ -39,8 +39,15 @@ public:
     void disconnect();
     bool connected() const;
 
-    // The names of the user tables, sorted.
+    // The names of the user tables, sorted; the table of commit marks is the dataset layer's own and left
+    // out.
     QStringList tableNames();
+
+    // Commit marks (Transaction.h) need their table in the database: makes it where it is missing, and
+    // removes the marks written more than a day ago (those a program left that ended, or that waited longer
+    // than that for its server). Connects first. Where the table cannot be made (a user without the right
+    // to), nothing is said: commits go without marks there.
+    void prepareCommitMarks();
 
     struct Impl;
     Impl *impl() const { return d.get(); }

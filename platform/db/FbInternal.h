@@ -59,6 +59,9 @@ QByteArray toLatin1Checked(const QString &text, const QString &what);
 
 namespace db {
 
+// The table of commit marks (CommitMark.cpp), which no user lists among the database's tables.
+bool isCommitMarkTable(const QString &name);
+
 struct Database::Impl
 {
     Database *owner = nullptr;
@@ -68,6 +71,8 @@ struct Database::Impl
     Firebird::IAttachment *attachment = nullptr;
     // The connection ended by being lost (the server or the network), not by disconnect().
     bool lost = false;
+    // The database has no table of commit marks (found at the first mark of a connection).
+    bool commitMarksMissing = false;
     QPointer<Transaction> defaultTransaction;
     QList<Transaction *> transactions;
     QList<DataSet *> dataSets;
@@ -118,6 +123,12 @@ struct Transaction::Impl
     // restart rather than a lost connection.
     QStringList leftOut;
     bool leftOutAfterRestart = false;
+    // Commit marks: this object's own slot (made at its first mark), the number of its last mark, and the
+    // mark of a commit whose answer was lost (0: none), which the next start reads to know whether the
+    // journal landed.
+    QByteArray markSlot;
+    int markCount = 0;
+    int pendingMark = 0;
     void noteConflict()
     {
         conflicted = transaction && journaling && isolation == Transaction::Isolation::Snapshot;

@@ -36,7 +36,9 @@ struct Result
 // ran, a changed row writing only the columns changed): a new row with its values `after`; a changed row with
 // the parameters of the columns changed, their values `before` and `after` the change; a deleted row with
 // its values `before`. `keyBefore` and `keyAfter` give the key's parameters the row's key before and after
-// the change. Values are by the statements' parameters, which are named after the columns.
+// the change. Values are by the statements' parameters, which are named after the columns. `described` names
+// the columns that tell a user which row it is (DataSet::describingFields), `typed` their values as typed
+// here (as read, for a deleted row): messages name the row by its key and by them.
 struct Redo
 {
     enum class Kind
@@ -53,6 +55,8 @@ struct Redo
     QStringList changed;
     QHash<QString, QVariant> before;
     QHash<QString, QVariant> after;
+    QStringList described;
+    QHash<QString, QVariant> typed;
 };
 
 // Starts the transaction when needed (connecting its database first), runs the statement and returns every

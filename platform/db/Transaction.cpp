@@ -12,11 +12,17 @@ namespace db {
 
 namespace {
 Transaction::CommitHook afterServerCommit;
+Transaction::CommitHook beforeServerCommit;
 }
 
 void Transaction::setAfterServerCommit(CommitHook hook)
 {
     afterServerCommit = std::move(hook);
+}
+
+void Transaction::setBeforeServerCommit(CommitHook hook)
+{
+    beforeServerCommit = std::move(hook);
 }
 
 Transaction::Transaction(Database *database, QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
@@ -52,6 +58,7 @@ void Transaction::setDatabase(Database *database)
     if (d->database)
         d->database->impl()->transactions.removeAll(this);
     d->database = database;
+    d->pendingMark = 0; // a mark is read in the database it was written to
     if (database)
         database->impl()->transactions.append(this);
 }
@@ -65,6 +72,12 @@ void Transaction::start()
     if (!d->database)
         throw DatabaseError(QStringLiteral("The transaction has no database."));
     d->database->connect();
+    // A lost commit that landed is done; one that did not is made again below. Where that cannot be read
+    // yet, nothing starts and the journal waits for the next try.
+    if (d->pendingMark) {
+        if (lostCommitLanded()) d->journal.clear();
+        d->pendingMark = 0;
+    }
     d->conflicted = false;
     d->failed = false;
     fb::Status status;
@@ -104,6 +117,7 @@ void Transaction::setJournaling(bool on)
     if (on) return;
     d->journal.clear();
     d->leftOut.clear();
+    d->pendingMark = 0;
     d->conflicted = false; // nothing would make its changes again
 }
 
@@ -184,24 +198,39 @@ void Transaction::commit()
     // datasets showing them, to be read again at their next use.
     for (DataSet *dataSet : std::as_const(d->dataSets))
         dataSet->readAgainLater();
+    commitOnServer(false);
+    closeDataSets();
+}
+
+void Transaction::commitOnServer(bool retaining)
+{
+    // Should the answer be lost, the mark tells the next start whether the journal landed.
+    d->pendingMark = writeMark();
+    if (beforeServerCommit) beforeServerCommit(*this);
     fb::Status status;
     try {
-        d->transaction->commit(&status); // releases the interface on success
-        d->transaction = nullptr;
+        if (retaining) {
+            d->transaction->commitRetaining(&status);
+        } else {
+            d->transaction->commit(&status); // releases the interface on success
+            d->transaction = nullptr;
+        }
         if (afterServerCommit) afterServerCommit(*this);
-        d->journal.clear();
     } catch (const FbException &error) {
-        // A lost connection's handles go with the connection when raise() drops it, unasked.
-        if (!fb::isConnectionLoss(error) || !d->database)
-            abandonAfterFailure();
+        // A lost connection's handles go with the connection when raise() drops it, unasked; a retaining
+        // commit that failed otherwise still runs.
+        if (!retaining && (!fb::isConnectionLoss(error) || !d->database)) abandonAfterFailure();
         fb::raise(error, {}, d->database);
     }
-    closeDataSets();
+    d->pendingMark = 0;
+    d->journal.clear();
+    if (retaining) d->failed = false; // what a failed statement left is ended with the rest
 }
 
 void Transaction::rollback()
 {
     d->leftOut.clear();
+    d->pendingMark = 0; // a landed commit stays; its mark goes with the next one
     if (hasLostChanges()) {
         d->journal.clear(); // the server has none of them
         closeDataSets();    // nor the rows they show
@@ -231,20 +260,13 @@ void Transaction::commitRetaining()
     if (!active())
         throw DatabaseError(QStringLiteral("The transaction is not active."));
     raiseLeftOut();
-    fb::Status status;
-    try {
-        d->transaction->commitRetaining(&status);
-        if (afterServerCommit) afterServerCommit(*this);
-        d->journal.clear();
-        d->failed = false; // what a failed statement left is ended with the rest
-    } catch (const FbException &error) {
-        fb::raise(error, {}, d->database);
-    }
+    commitOnServer(true);
 }
 
 void Transaction::rollbackRetaining()
 {
     d->leftOut.clear();
+    d->pendingMark = 0;
     if (hasLostChanges()) {
         d->journal.clear();
         return;

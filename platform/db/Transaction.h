@@ -6,20 +6,25 @@
 //
 // A journaling transaction also keeps what it changed until it ends, so that a lost connection or a failed
 // commit loses none of it: the next start makes those changes again first, and commit() of the transaction
-// that is no longer running starts it so. A lost commit may have landed before its answer was lost, and
-// other users may have changed the same rows since, so each change of a dataset's row is decided on its own
-// against the row as the server holds it then. A changed column that still holds its value from before the
-// change is written; one that holds the value written here already had landed; one that holds a third value
-// was changed by another user meanwhile and keeps that value. A new row whose key is taken is this
-// transaction's own (landed) only where it holds the values written here; otherwise the other row stays and
-// the new one is left out, with the later changes of it. A deleted row that is gone had landed; one that
-// another user changed meanwhile stays. Other statements run again as they ran. A change the server refuses
-// for good is left out too. The next commit (also retaining) then raises one error naming each change left
-// out (the row, the column, the value kept and the value written here) instead of committing: the rest is
-// made, the transaction runs, and committing again stores it. Rolling back, or switching the journal off,
-// forgets the changes and what was left out. A journaling snapshot whose change met
-// another transaction's change of the same row is begun anew in the same way before it tries again
-// (restartIfConflicted()).
+// that is no longer running starts it so. Whether a commit whose answer was lost had landed is read, not
+// guessed: just before it commits (also retaining), a journaling transaction with changes writes a mark of
+// that commit in the same transaction (Database::prepareCommitMarks()), and the next start reads it, waiting
+// up to the lock time-out for a commit the server is still ending. Landed: the changes are done; nothing is
+// made again and nothing is said. Not landed (so too when the connection was lost before the commit was
+// sent): each change of a dataset's row is made again on its own against the row as the server holds it then.
+// A changed column that still holds its value from before the change is written; one that holds the value
+// written here is left so; one that holds a third value was changed by another user meanwhile and keeps that
+// value. A new row whose key is taken is left out, with the later changes of it, unless that row holds the
+// values written here. A deleted row that is gone stays gone; one that another user changed meanwhile stays.
+// Other statements, and the rows of a dataset without a key, run again as they ran. A change the server
+// refuses for good is left out too. The next commit (also retaining) then raises one error naming each change
+// left out (the row by its key and its describing fields as typed here, DataSet::setDescribingFields(), the
+// column, the value kept and the value written here) instead of committing: the rest is made, the transaction
+// runs, and committing again stores it. Rolling back, or switching the journal off, forgets the changes and
+// what was left out. A database without the table of marks commits without them; a lost commit is then made
+// again change by change as above, a column that holds a value written here counting as landed. A journaling
+// snapshot whose change met another transaction's change of the same row is begun anew in the same way,
+// change by change, before it tries again (restartIfConflicted()).
 
 #include "tallyxdb_export.h"
 
@@ -72,6 +77,9 @@ public:
     // lost. An empty hook removes it.
     using CommitHook = std::function<void(Transaction &)>;
     static void setAfterServerCommit(CommitHook hook);
+    // For tests: runs after the commit's mark was written, before the server is asked to commit. A hook that
+    // cuts the connection stands for a connection lost between the two.
+    static void setBeforeServerCommit(CommitHook hook);
 
     // How long a statement waits for a row another transaction holds: negative waits for ever (the default),
     // 0 not at all, n > 0 that many seconds; then a LockConflictError. Takes effect at the next start.
@@ -103,6 +111,12 @@ private:
     // Names what the last making again left out, once: the transaction runs on.
     void raiseLeftOut();
     void startIfLost();
+    // The server's commit (or retaining commit), after the commit's mark (CommitMark.cpp).
+    void commitOnServer(bool retaining);
+    // Writes the mark of the commit about to be made; its number, or 0 where none is written.
+    int writeMark();
+    // Whether the commit whose mark is pending landed; raises where that cannot be read yet.
+    bool lostCommitLanded();
 
     std::unique_ptr<Impl> d;
 };

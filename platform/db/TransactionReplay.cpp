@@ -1,5 +1,5 @@
-// Making again what a journaling transaction lost: each change of the journal decided on its own against its
-// row as the server holds it now.
+// Making again what a journaling transaction lost where its commit did not land (or cannot be told to have):
+// each change of the journal decided on its own against its row as the server holds it now.
 
 #include "Transaction.h"
 
@@ -93,6 +93,18 @@ QString shown(const QVariant &value)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (value.typeId() == QMetaType::QString) return QStringLiteral("\"%1\"").arg(value.toString());
     return value.toString();
+}
+
+// The columns that tell which row it is, with their values, as a message names them: those without a value
+// are left out.
+QString described(const QStringList &columns, const std::function<QVariant(const QString &)> &value)
+{
+    QStringList parts;
+    for (const QString &column : columns) {
+        const QVariant v = value(column);
+        if (!isNull(v)) parts << QStringLiteral("%1 %2").arg(column.toUpper(), shown(v));
+    }
+    return parts.join(QLatin1String(", "));
 }
 
 // The value of `name` among values kept by parameter or column name, whichever letter case.
@@ -230,23 +242,25 @@ void Replay::insert(const Change &change, size_t at)
         return;
     }
     const Later later = this->later(at, redo.keyAfter);
-    // The first column that does not hold the window's value, as the journal left it or as inserted.
-    auto differing = [&](bool asLeft) {
-        for (auto it = redo.after.cbegin(); it != redo.after.cend(); ++it) {
-            const QVariant *last = asLeft ? valueOf(later.values, it.key()) : nullptr;
-            if (!now.holds(it.key(), last ? *last : it.value())) return it.key();
+    // Whether a column does not hold the window's value, as the journal left it or as inserted.
+    auto differs = [&](bool asLeft) {
+        for (const ColumnInfo &column : now.columns) {
+            const QVariant *typed = valueOf(redo.after, column.name);
+            if (!typed) continue;
+            const QVariant *last = asLeft ? valueOf(later.values, column.name) : nullptr;
+            if (!now.holds(column.name, last ? *last : *typed)) return true;
         }
-        return QString();
+        return false;
     };
-    const QString column = differing(true);
-    if (column.isEmpty() || differing(false).isEmpty()) return;
-    const QVariant *last = valueOf(later.values, column);
+    if (!differs(true) || !differs(false)) return;
     m_notStored.insert(identity(change, redo.keyAfter));
-    leaveOut(rowName(change, redo.keyAfter),
-             QStringLiteral("%1: another user stored or changed a row with this key meanwhile (%2 %3, typed "
-                            "here %4), which was kept; the new row typed here was not stored over it.")
-                 .arg(rowName(change, redo.keyAfter), column.toUpper(), shown(now.value(column)),
-                      shown(last ? *last : redo.after.value(column))));
+    const QString theirs = described(redo.described, [&](const QString &name) { return now.value(name); });
+    leaveOut(
+        identity(change, redo.keyAfter),
+        QStringLiteral("%1: another user stored a row with this key meanwhile%2, which was kept; the row "
+                       "typed here was not stored.")
+            .arg(rowName(change, redo.keyAfter),
+                 theirs.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(theirs)));
 }
 
 // Each column the window changed: where the row still holds the value it had before, the window's value is
@@ -276,7 +290,7 @@ void Replay::modify(const Change &change, size_t at)
         for (const QString &name : redo.changed)
             typed << QStringLiteral("%1 %2").arg(name.toUpper(), shown(typedLast(name)));
         leaveOut(
-            rowName(change, redo.keyBefore),
+            identity(change, redo.keyBefore),
             QStringLiteral("%1: another user deleted the row meanwhile; what was typed here (%2) was not "
                            "stored.")
                 .arg(rowName(change, redo.keyBefore), typed.join(QLatin1String(", "))));
@@ -287,11 +301,11 @@ void Replay::modify(const Change &change, size_t at)
         if (now.index(name) < 0 || now.holds(name, redo.before.value(name))) {
             write << name;
         } else if (!now.holds(name, redo.after.value(name)) && !now.holds(name, typedLast(name))) {
-            const QString row = rowName(change, redo.keyBefore);
-            leaveOut(row + QLatin1Char('\x1f') + name.toUpper(),
+            leaveOut(identity(change, redo.keyBefore) + QLatin1Char('\x1f') + name.toUpper(),
                      QStringLiteral("%1, %2: another user stored %3 meanwhile, which was kept; %4 typed here "
                                     "was not stored.")
-                         .arg(row, name.toUpper(), shown(now.value(name)), shown(typedLast(name))));
+                         .arg(rowName(change, redo.keyBefore), name.toUpper(), shown(now.value(name)),
+                              shown(typedLast(name))));
         }
     }
     if (write.isEmpty()) return;
@@ -307,13 +321,15 @@ void Replay::remove(const Change &change)
     const Statement::Redo &redo = change.redo;
     const Row now = read(change, redo.keyBefore);
     if (!now.found) return;
-    for (auto it = redo.before.cbegin(); it != redo.before.cend(); ++it) {
-        if (now.holds(it.key(), it.value())) continue;
+    // The first column in the row's order that another user changed.
+    for (const ColumnInfo &column : now.columns) {
+        const QVariant *read = valueOf(redo.before, column.name);
+        if (!read || now.holds(column.name, *read)) continue;
         leaveOut(
-            rowName(change, redo.keyBefore),
+            identity(change, redo.keyBefore),
             QStringLiteral("%1: another user changed the row meanwhile (%2 %3), which was kept; it was not "
                            "deleted.")
-                .arg(rowName(change, redo.keyBefore), it.key().toUpper(), shown(now.value(it.key()))));
+                .arg(rowName(change, redo.keyBefore), column.name.toUpper(), shown(now.value(column.name))));
         return;
     }
     make(change, change.sql, redo);
@@ -355,26 +371,32 @@ bool Replay::leftOutOnRefusal(const Change &change, const std::function<void()> 
         // A statement that fails leaves the transaction's other changes as they were.
         if (!m_transaction.active()) throw;
         const Statement::Redo &redo = change.redo;
-        const bool ofRow = !redo.rowSql.isEmpty() && redo.kind != Kind::Plain;
         const Values &key = redo.kind == Kind::Insert ? redo.keyAfter : redo.keyBefore;
-        leaveOut({}, ofRow ? QStringLiteral("%1: %2").arg(rowName(change, key), error.message())
-                           : error.message());
+        leaveOut({}, redo.kind != Kind::Plain
+                         ? QStringLiteral("%1: %2").arg(rowName(change, key), error.message())
+                         : error.message());
         return false;
     }
 }
 
 QString Replay::rowName(const Change &change, const Values &key) const
 {
+    const Statement::Redo &redo = change.redo;
     QStringList parts;
-    QStringList seen;
-    for (const QString &name : parseParameters(change.redo.rowSql).parameters) {
-        if (seen.contains(name)) continue;
-        seen << name;
-        parts << QStringLiteral("%1 %2").arg(name.toUpper(), isNull(key.value(name))
-                                                                 ? QStringLiteral("no value")
-                                                                 : key.value(name).toString());
+    for (const QString &name : parseParameters(redo.rowSql).parameters) {
+        if (parts.contains(name)) continue;
+        parts << name;
     }
-    return QStringLiteral("%1 with %2").arg(targetTable(change.sql), parts.join(QLatin1String(", ")));
+    for (QString &name : parts)
+        name =
+            QStringLiteral("%1 %2").arg(name.toUpper(), isNull(key.value(name)) ? QStringLiteral("no value")
+                                                                                : key.value(name).toString());
+    QString text = targetTable(change.sql);
+    if (!parts.isEmpty()) text += QStringLiteral(" with ") + parts.join(QLatin1String(", "));
+    const QString typed =
+        described(redo.described, [&](const QString &name) { return redo.typed.value(name); });
+    if (!typed.isEmpty()) text += QStringLiteral(" (%1)").arg(typed);
+    return text;
 }
 
 QString Replay::identity(const Change &change, const Values &key) const

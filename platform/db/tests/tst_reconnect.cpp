@@ -2,11 +2,12 @@
 // again by their next use, where they stood; the message that tells the user; transactions that are not
 // committed by an error; the sockets' options.
 #include "ConnectionCut.h"
-#include "Loopback.h"
 #include "Database.h"
 #include "Exception.h"
+#include "Loopback.h"
 #include "Query.h"
 #include "SqlStatement.h"
+#include "Table.h"
 #include "TcpRelay.h"
 #include "TestDatabase.h"
 #include "Transaction.h"
@@ -143,6 +144,121 @@ struct OtherUser
     Database database;
     Transaction transaction{&database};
     Transaction holding{&database};
+};
+
+// A journaling transaction over the datasets a window holds: COUNTRY and COMPETITION (which has no primary
+// key) as the table browser shows whole tables, key columns included, and ARCHER through update statements as
+// the administration writes it, its rows named by name and lane. Countries 1 One and 2 Two, archer 10 Anna
+// of country 2 on lane 1A, the template's one COMPETITION row.
+struct Journal
+{
+    Journal()
+    {
+        file.aim(database);
+        database.setDefaultTransaction(&transaction);
+        for (const QString sql :
+             {"insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'One')",
+              "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'Two')",
+              "insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME, LANE) values (10, 2, 'Anna', '1A')",
+              "update COMPETITION set NAME = 'First'"})
+            run(sql);
+        transaction.commit();
+        transaction.setJournaling(true);
+        for (Table *table : {&countries, &competition}) {
+            table->setDatabase(&database);
+            table->setTableName(table == &countries ? "COUNTRY" : "COMPETITION");
+            table->open();
+        }
+        archerSql.refreshSql = QStringList{"select * from ARCHER where ARCHERID = :ARCHERID"};
+        archerSql.insertSql = QStringList{"insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME, LANE)",
+                                          "values (:ARCHERID, :COUNTRYNUMBER, :NAME, :LANE)"};
+        archerSql.modifySql = QStringList{"update ARCHER set NAME = :NAME, LANE = :LANE, LANENO = :LANENO",
+                                          "where ARCHERID = :OLD_ARCHERID"};
+        archerSql.deleteSql = QStringList{"delete from ARCHER where ARCHERID = :OLD_ARCHERID"};
+        archers.setDatabase(&database);
+        archers.setUpdateObject(&archerSql);
+        archers.setSql({"select * from ARCHER order by ARCHERID"});
+        archers.setDescribingFields("NAME;LANE");
+        archers.open();
+    }
+    void run(const QString &sql)
+    {
+        SqlStatement statement;
+        statement.setDatabase(&database);
+        statement.setSql({sql});
+        statement.execQuery();
+    }
+    // "rename N NAME", "insert N NAME", "key N M" (the row's number changed), "delete N" on the countries;
+    // "competition NAME" a new COMPETITION row; "archer ID NAME LANE" a new archer of country 1, "laneno ID N"
+    // an archer's lane number; "run SQL" as it is; "retain" a commit retaining whose answer comes.
+    void change(const QString &step)
+    {
+        const QStringList words = step.split(' ');
+        if (words[0] == "run") {
+            run(step.mid(4));
+        } else if (words[0] == "retain") {
+            transaction.commitRetaining();
+        } else if (words[0] == "competition") {
+            competition.append();
+            competition.fieldByName("NAME").setAsString(words[1]);
+            competition.post();
+        } else if (words[0] == "archer") {
+            archers.append();
+            archers.fieldByName("ARCHERID").setAsInteger(words[1].toInt());
+            archers.fieldByName("COUNTRYNUMBER").setAsInteger(1);
+            archers.fieldByName("NAME").setAsString(words[2]);
+            archers.fieldByName("LANE").setAsString(words[3]);
+            archers.post();
+        } else if (words[0] == "laneno") {
+            QVERIFY(archers.locate("ARCHERID", words[1].toInt()));
+            archers.edit();
+            archers.fieldByName("LANENO").setAsInteger(words[2].toInt());
+            archers.post();
+        } else if (words[0] == "insert") {
+            countries.append();
+            countries.fieldByName("COUNTRYNUMBER").setAsInteger(words[1].toInt());
+            countries.fieldByName("NAME").setAsString(words[2]);
+            countries.post();
+        } else {
+            QVERIFY2(countries.locate("COUNTRYNUMBER", words[1].toInt()), qPrintable(step));
+            if (words[0] == "delete") {
+                countries.deleteRecord();
+                return;
+            }
+            countries.edit();
+            if (words[0] == "key")
+                countries.fieldByName("COUNTRYNUMBER").setAsInteger(words[2].toInt());
+            else
+                countries.fieldByName("NAME").setAsString(words[2]);
+            countries.post();
+        }
+    }
+    // What the server holds: "N NAME" or "N NAME / CONTACT" for each country, "archer ID NAME LANE" and its
+    // lane number where it has one for each archer, "competition NAME" for each COMPETITION row.
+    QStringList stored()
+    {
+        OtherUser other(file);
+        QStringList rows;
+        for (const char *sql :
+             {"select list(COUNTRYNUMBER || ' ' || NAME || coalesce(' / ' || CONTACT, ''), '|') from "
+              "(select * from COUNTRY order by COUNTRYNUMBER)",
+              "select list('archer ' || ARCHERID || ' ' || NAME || ' ' || LANE || coalesce(' ' || LANENO, "
+              "''), '|') from "
+              "(select * from ARCHER order by ARCHERID)",
+              "select list('competition ' || NAME, '|') from (select NAME from COMPETITION order by NAME)"}) {
+            const QString list = other.value(sql);
+            if (!list.isEmpty()) rows << list.split('|');
+        }
+        return rows;
+    }
+
+    TestDatabase file;
+    Database database;
+    Transaction transaction{&database};
+    Table countries;
+    Table competition;
+    UpdateSql archerSql;
+    Query archers;
 };
 
 // The NAME column of every row a view of the query shows, the row in edit as typed.
@@ -444,6 +560,293 @@ private slots:
         c.transaction.commit();
         QVERIFY(!c.query.active() && !count.active());
         QCOMPARE(OtherUser(c.file).value(OtherUser::names()), shown);
+    }
+
+    // What a journaling transaction makes again after its commit was lost, step by step: "answer" a commit
+    // whose answer was lost after the server committed, "answer retaining" the same of a retaining commit,
+    // "cut" a connection cut before the commit was sent, "mark, then cut" the same after the commit's mark
+    // was written, "no marks" the database without its table of marks (another user dropped it), "other: SQL"
+    // another user's work committed at once,
+    // "rollback" the window's cancel (its datasets opened again), the rest the window's changes (Journal).
+    // Then the window commits: `told` is what that says (the lines naming what was left out; nothing when it
+    // commits), and what it left out stays out when the window then closes (disconnecting commits the rest);
+    // `stored` is what the server holds then. A commit that landed is done: nothing of it is made again or
+    // said, whatever other users did since. One that did not land is made again change by change against the
+    // rows as they are: a third value is kept and named, with the row as typed here.
+    void replayAfterALostCommit_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QStringList>("stored");
+        const QString lost = "%1 of the changes made before the connection was lost could not be made again:";
+        const QStringList untouched{"1 One", "2 Two", "archer 10 Anna 1A", "competition First"};
+        // The rows as `rows` with those of `replace` put in by their key ("N", "archer N", a whole
+        // "competition" row); one ending in " -" goes.
+        auto with = [](QStringList rows, const QStringList &replace) {
+            auto key = [](const QString &row) {
+                return row.startsWith("competition") ? row
+                                                     : row.section(' ', 0, row.startsWith("archer") ? 1 : 0);
+            };
+            auto order = [&](const QString &row) {
+                const int kind = row.startsWith("competition") ? 3 : row.startsWith("archer") ? 2 : 1;
+                return std::pair{kind, kind == 3 ? 0 : row.section(' ', kind - 1, kind - 1).toInt()};
+            };
+            for (const QString &row : replace) {
+                const QString k = key(row.endsWith(" -") ? row.chopped(2) : row);
+                const auto at =
+                    std::find_if(rows.begin(), rows.end(), [&](const QString &r) { return key(r) == k; });
+                if (row.endsWith(" -"))
+                    rows.erase(at);
+                else if (at != rows.end())
+                    *at = row;
+                else
+                    rows << row;
+            }
+            std::stable_sort(rows.begin(), rows.end(),
+                             [&](const QString &a, const QString &b) { return order(a) < order(b); });
+            return rows;
+        };
+        // clang-format off
+        // Landed: done.
+        QTest::newRow("landed, set back by another user")
+            << QStringList{"rename 1 Renamed", "answer", "other: update COUNTRY set NAME = 'One' where COUNTRYNUMBER = 1"}
+            << QStringList{} << untouched;
+        QTest::newRow("landed new row, deleted by another user")
+            << QStringList{"insert 3 New", "answer", "other: delete from COUNTRY where COUNTRYNUMBER = 3"}
+            << QStringList{} << untouched;
+        QTest::newRow("landed new row, then its key changed")
+            << QStringList{"insert 3 New", "key 3 4", "answer"} << QStringList{} << with(untouched, {"4 New"});
+        QTest::newRow("landed new row of a table without a key")
+            << QStringList{"competition Second", "answer"} << QStringList{}
+            << with(untouched, {"competition Second"});
+        QTest::newRow("landed statement with its trigger, the country made again by another user")
+            << QStringList{"run delete from COUNTRY where COUNTRYNUMBER = 2", "answer",
+                           "other: insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'Again')",
+                           "other: insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME, LANE) values (11, 2, 'Bo', '2B')"}
+            << QStringList{} << with(untouched, {"2 Again", "archer 10 -", "archer 11 Bo 2B"});
+        QTest::newRow("landed new row, changed by another user")
+            << QStringList{"insert 3 New", "answer", "other: update COUNTRY set NAME = 'Theirs' where COUNTRYNUMBER = 3"}
+            << QStringList{} << with(untouched, {"3 Theirs"});
+        QTest::newRow("landed rename, then a key change")
+            << QStringList{"rename 1 Renamed", "key 1 5", "answer"} << QStringList{}
+            << with(untouched, {"1 -", "5 Renamed"});
+        QTest::newRow("landed key changed twice")
+            << QStringList{"key 1 5", "key 5 6", "answer"} << QStringList{} << with(untouched, {"1 -", "6 One"});
+        QTest::newRow("landed delete, then an insert of the same key")
+            << QStringList{"delete 2", "insert 2 Again", "answer"} << QStringList{}
+            << with(untouched, {"2 Again", "archer 10 -"});
+        QTest::newRow("landed edits, one changed later by another user")
+            << QStringList{"rename 1 Renamed-1", "rename 2 Renamed-2", "answer",
+                           "other: update COUNTRY set NAME = 'Later-2' where COUNTRYNUMBER = 2"}
+            << QStringList{} << with(untouched, {"1 Renamed-1", "2 Later-2"});
+        QTest::newRow("landed edits, retaining")
+            << QStringList{"rename 1 Renamed-1", "rename 2 Renamed-2", "answer retaining",
+                           "other: update COUNTRY set NAME = 'Later-2' where COUNTRYNUMBER = 2"}
+            << QStringList{} << with(untouched, {"1 Renamed-1", "2 Later-2"});
+        QTest::newRow("landed new row and its edit, another column changed later")
+            << QStringList{"insert 3 New", "rename 3 Newer", "rename 1 Renamed", "answer",
+                           "other: update COUNTRY set CONTACT = 'Theirs' where COUNTRYNUMBER = 1"}
+            << QStringList{} << with(untouched, {"1 Renamed / Theirs", "3 Newer"});
+        QTest::newRow("landed delete")
+            << QStringList{"delete 2", "rename 1 Renamed", "answer"} << QStringList{}
+            << with(untouched, {"1 Renamed", "2 -", "archer 10 -"});
+        QTest::newRow("answer lost twice, each landed")
+            << QStringList{"rename 1 Renamed", "answer", "rename 2 Renamed-2", "answer",
+                           "other: update COUNTRY set NAME = 'Two' where COUNTRYNUMBER = 2"}
+            << QStringList{} << with(untouched, {"1 Renamed"});
+        QTest::newRow("retained, more work, its answer lost")
+            << QStringList{"rename 1 Renamed", "retain", "rename 2 Renamed-2", "answer",
+                           "other: update COUNTRY set NAME = 'Two' where COUNTRYNUMBER = 2"}
+            << QStringList{} << with(untouched, {"1 Renamed"});
+        QTest::newRow("cut, made again, then its answer lost")
+            << QStringList{"rename 1 Renamed", "cut", "rename 2 Renamed-2", "answer",
+                           "other: update COUNTRY set NAME = 'One' where COUNTRYNUMBER = 1"}
+            << QStringList{} << with(untouched, {"2 Renamed-2"});
+        QTest::newRow("marked, then cut before the commit")
+            << QStringList{"rename 1 Renamed", "mark, then cut",
+                           "other: update COUNTRY set NAME = 'Other' where COUNTRYNUMBER = 1",
+                           "other: update COUNTRY set NAME = 'One' where COUNTRYNUMBER = 1"}
+            << QStringList{} << with(untouched, {"1 Renamed"});
+        // Not landed: made again on the rows as they are.
+        QTest::newRow("not landed, set back by another user")
+            << QStringList{"rename 1 Renamed", "cut", "other: update COUNTRY set NAME = 'Other' where COUNTRYNUMBER = 1",
+                           "other: update COUNTRY set NAME = 'One' where COUNTRYNUMBER = 1"}
+            << QStringList{} << with(untouched, {"1 Renamed"});
+        QTest::newRow("not landed new row, then its key changed")
+            << QStringList{"insert 3 New", "key 3 4", "cut"} << QStringList{} << with(untouched, {"4 New"});
+        QTest::newRow("not landed new row of a table without a key")
+            << QStringList{"competition Second", "cut"} << QStringList{} << with(untouched, {"competition Second"});
+        QTest::newRow("not landed statement with its trigger")
+            << QStringList{"run delete from COUNTRY where COUNTRYNUMBER = 2", "cut"} << QStringList{}
+            << with(untouched, {"2 -", "archer 10 -"});
+        QTest::newRow("not landed new archer, its key taken by another user")
+            << QStringList{"archer 13 Mine 3A", "rename 1 Renamed", "cut",
+                           "other: insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME, LANE) values (13, 2, 'Theirs', '7B')"}
+            << QStringList{lost.arg(1),
+                           "ARCHER with ARCHERID 13 (NAME \"Mine\", LANE \"3A\"): another user stored a row with "
+                           "this key meanwhile (NAME \"Theirs\", LANE \"7B\"), which was kept; the row typed here "
+                           "was not stored."}
+            << with(untouched, {"1 Renamed", "archer 13 Theirs 7B"});
+        QTest::newRow("not landed edits, another user's change of another column and of the same")
+            << QStringList{"rename 1 Renamed", "rename 2 Renamed-2", "cut",
+                           "other: update COUNTRY set CONTACT = 'Theirs' where COUNTRYNUMBER = 1",
+                           "other: update COUNTRY set NAME = 'Later-2' where COUNTRYNUMBER = 2"}
+            << QStringList{lost.arg(1),
+                           "COUNTRY with COUNTRYNUMBER 2 (NAME \"Renamed-2\"), NAME: another user stored "
+                           "\"Later-2\" meanwhile, which was kept; \"Renamed-2\" typed here was not stored."}
+            << with(untouched, {"1 Renamed / Theirs", "2 Later-2"});
+        QTest::newRow("not landed delete, the row changed by another user")
+            << QStringList{"delete 2", "rename 1 Renamed", "cut",
+                           "other: update COUNTRY set CONTACT = 'Theirs' where COUNTRYNUMBER = 2"}
+            << QStringList{lost.arg(1),
+                           "COUNTRY with COUNTRYNUMBER 2 (NAME \"Two\"): another user changed the row meanwhile "
+                           "(CONTACT \"Theirs\"), which was kept; it was not deleted."}
+            << with(untouched, {"1 Renamed", "2 Two / Theirs"});
+        QTest::newRow("not landed statement refused, the rest stored as the window closes")
+            << QStringList{"run insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Mine')", "rename 1 Renamed",
+                           "cut", "other: insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Theirs')"}
+            << QStringList{lost.arg(1), "violation of PRIMARY or UNIQUE KEY"}
+            << with(untouched, {"1 Renamed", "5 Theirs"});
+        QTest::newRow("not landed, what was left out forgotten by a rollback")
+            << QStringList{"run insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Mine')", "cut",
+                           "other: insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Theirs')",
+                           "rename 1 Renamed", "rollback", "rename 2 Renamed-2"}
+            << QStringList{} << with(untouched, {"2 Renamed-2", "5 Theirs"});
+        QTest::newRow("not landed integer column, another user's value one off")
+            << QStringList{"laneno 10 1000000000", "retain", "laneno 10 1000000001", "cut",
+                           "other: update ARCHER set LANENO = 1000000002 where ARCHERID = 10"}
+            << QStringList{lost.arg(1),
+                           "ARCHER with ARCHERID 10 (NAME \"Anna\", LANE \"1A\"), LANENO: another user stored "
+                           "1000000002 meanwhile, which was kept; 1000000001 typed here was not stored."}
+            << with(untouched, {"archer 10 Anna 1A 1000000002"});
+        // Without marks: each change decided on its row, a value written here counting as landed.
+        QTest::newRow("no marks, landed edits, one changed later by another user")
+            << QStringList{"no marks", "rename 1 Renamed", "rename 2 Renamed-2", "answer",
+                           "other: update COUNTRY set NAME = 'Later-2' where COUNTRYNUMBER = 2"}
+            << QStringList{lost.arg(1),
+                           "COUNTRY with COUNTRYNUMBER 2 (NAME \"Renamed-2\"), NAME: another user stored "
+                           "\"Later-2\" meanwhile, which was kept; \"Renamed-2\" typed here was not stored."}
+            << with(untouched, {"1 Renamed", "2 Later-2"});
+        QTest::newRow("no marks, landed, a column changed twice")
+            << QStringList{"no marks", "rename 1 First", "rename 1 Second", "answer"} << QStringList{}
+            << with(untouched, {"1 Second"});
+        QTest::newRow("no marks, landed, a later change followed through key changes")
+            << QStringList{"no marks", "rename 1 First", "key 1 5", "rename 5 Second", "key 5 1", "answer"}
+            << QStringList{} << with(untouched, {"1 Second"});
+        // A journaling snapshot begun anew is not landed either.
+        QTest::newRow("restart after another user's change, a statement refused then")
+            << QStringList{"run update COUNTRY set CONTACT = (select NAME from ARCHER where COUNTRYNUMBER = 2) "
+                           "where COUNTRYNUMBER = 1",
+                           "other: insert into ARCHER (ARCHERID, COUNTRYNUMBER, NAME, LANE) values (11, 2, 'Bo', '2B')",
+                           "other: update COUNTRY set CONTACT = 'Theirs' where COUNTRYNUMBER = 2",
+                           "rename 2 Renamed-2"}
+            << QStringList{"1 of the changes made here could not be made again after another user changed the "
+                           "same rows:", "multiple rows in singleton select"}
+            << with(untouched, {"2 Renamed-2 / Theirs", "archer 11 Bo 2B"});
+        // clang-format on
+    }
+    void replayAfterALostCommit()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, told);
+        QFETCH(QStringList, stored);
+        Journal j;
+        OtherUser other(j.file);
+        for (const QString &step : steps) {
+            if (step.startsWith("other: ")) {
+                other.run(step.mid(7));
+            } else if (step == "no marks") {
+                other.run("drop table COMMITMARK");
+            } else if (step == "cut") {
+                cutConnection(j.database);
+                QVERIFY_THROWS_EXCEPTION(ConnectionError, j.transaction.commit());
+            } else if (step == "mark, then cut") {
+                bool cut = false;
+                Transaction::setBeforeServerCommit([&](Transaction &t) {
+                    if (&t != &j.transaction || std::exchange(cut, true)) return;
+                    cutConnection(j.database);
+                    j.database.tableNames(); // meets the cut
+                });
+                QVERIFY_THROWS_EXCEPTION(ConnectionError, j.transaction.commit());
+                Transaction::setBeforeServerCommit({});
+            } else if (step.startsWith("answer")) {
+                CommitAnswerLost answerLost(j.transaction);
+                if (step == "answer retaining")
+                    QVERIFY_THROWS_EXCEPTION(ConnectionError, j.transaction.commitRetaining());
+                else
+                    QVERIFY_THROWS_EXCEPTION(ConnectionError, j.transaction.commit());
+                QVERIFY(answerLost.happened());
+            } else if (step == "rollback") {
+                j.transaction.rollback();
+                for (DataSet *dataSet :
+                     std::initializer_list<DataSet *>{&j.countries, &j.competition, &j.archers})
+                    dataSet->open();
+            } else {
+                j.change(step);
+            }
+            if (QTest::currentTestFailed()) return;
+        }
+        QString message;
+        try {
+            j.transaction.commit();
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QStringList lines = message.isEmpty() ? QStringList() : message.split('\r');
+        if (!lines.isEmpty()) {
+            QCOMPARE(lines.takeLast(), QString("The other changes are in place."));
+            QVERIFY(j.transaction.active());
+        }
+        QCOMPARE(lines.size(), told.size());
+        for (int i = 0; i < told.size(); ++i)
+            QVERIFY2(lines[i].startsWith(told[i]), qPrintable(lines[i]));
+        j.database.disconnect(); // the window closes
+        QVERIFY(!j.transaction.hasLostChanges());
+        QCOMPARE(j.stored(), stored);
+    }
+
+    // A lost commit that the server has not finished (its connection not yet noticed as gone) holds its mark:
+    // the next start waits for it up to the lock time-out and, unable to tell, keeps the journal for the next
+    // try; once that commit ends, its mark decides. Here another connection holds the very mark, written
+    // before the cut ended the commit's own transaction.
+    void lostCommitStillEndingIsWaitedFor_data()
+    {
+        QTest::addColumn<bool>("commits");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("then committed: landed") << true << "One";
+        QTest::newRow("then rolled back: made again") << false << "Renamed";
+    }
+    void lostCommitStillEndingIsWaitedFor()
+    {
+        QFETCH(bool, commits);
+        QFETCH(QString, stored);
+        Journal j;
+        OtherUser other(j.file);
+        j.transaction.setLockTimeout(1);
+        j.change("rename 1 Renamed");
+        QString mark;
+        Transaction::setBeforeServerCommit([&](Transaction &t) {
+            if (&t != &j.transaction || !mark.isEmpty()) return;
+            Query written; // the transaction's own mark, not committed yet
+            written.setDatabase(&j.database);
+            written.setSql(
+                {"select 'insert into COMMITMARK values (''' || trim(SLOT) || ''', ' || TOKEN || ', "
+                 "current_timestamp)' from COMMITMARK"});
+            written.open();
+            mark = written.field(0).asString();
+            written.close();
+            cutConnection(j.database);
+            j.database.tableNames(); // meets the cut
+        });
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, j.transaction.commit());
+        Transaction::setBeforeServerCommit({});
+        QVERIFY(!mark.isEmpty());
+        other.hold(mark);
+        QVERIFY_THROWS_EXCEPTION(LockConflictError, j.transaction.commit());
+        QVERIFY(j.transaction.hasLostChanges());
+        other.endHold(commits);
+        j.transaction.commit();
+        QCOMPARE(other.value("select NAME from COUNTRY where COUNTRYNUMBER = 1"), stored);
     }
 
     // A journaling snapshot whose change met another user's change of a row begins anew, on the rows as

@@ -56,56 +56,6 @@ qint64 transactionNumber(Transaction &transaction)
     return number.field(0).value().toLongLong();
 }
 
-// Countries 1 "One" and 2 "Two" committed, then a journaling transaction over a query of the countries'
-// numbers, names and contacts, written back through update statements as a window's would be.
-struct Countries
-{
-    explicit Countries(const TestDatabase &file) : connection(file)
-    {
-        run(connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (1, 'One')");
-        run(connection.transaction, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (2, 'Two')");
-        connection.transaction.commit();
-        connection.transaction.setJournaling(true);
-        update.refreshSql = QStringList{"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY",
-                                        "where COUNTRYNUMBER = :COUNTRYNUMBER"};
-        update.insertSql = QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME, CONTACT)",
-                                       "values (:COUNTRYNUMBER, :NAME, :CONTACT)"};
-        update.modifySql = QStringList{"update COUNTRY set", "  NAME = :NAME,", "  CONTACT = :CONTACT",
-                                       "where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
-        update.deleteSql = QStringList{"delete from COUNTRY where COUNTRYNUMBER = :OLD_COUNTRYNUMBER"};
-        query.setDatabase(&connection.database);
-        query.setUpdateObject(&update);
-        query.setSql({"select COUNTRYNUMBER, NAME, CONTACT from COUNTRY order by COUNTRYNUMBER"});
-        query.open();
-    }
-    // "rename N NAME", "insert N NAME", "delete N" through the query, each posted; "run SQL" as it is.
-    void change(const QString &step)
-    {
-        const QStringList words = step.split(' ');
-        if (words[0] == "run") {
-            run(connection.transaction, step.mid(4));
-            return;
-        }
-        const int number = words[1].toInt();
-        if (words[0] == "insert") {
-            query.append();
-            query.fieldByName("COUNTRYNUMBER").setAsInteger(number);
-        } else {
-            QVERIFY(query.locate("COUNTRYNUMBER", number));
-            if (words[0] == "delete") {
-                query.deleteRecord();
-                return;
-            }
-            query.edit();
-        }
-        query.fieldByName("NAME").setAsString(words[2]);
-        query.post();
-    }
-    Connection connection;
-    UpdateSql update;
-    Query query;
-};
-
 // The countries as committed, "number name" and " / contact" where there is one.
 QStringList storedCountries(Transaction &reader)
 {
@@ -370,108 +320,60 @@ private slots:
         c.database.disconnect();
     }
 
-    // Changes lost with the connection are made again each on its own, against its row as the server holds
-    // it then: the commit whose answer was lost ("answer") had landed, the one cut before ("cut") had not.
-    // Whatever another user changed meanwhile stays, and the error after the rest was made names each change
-    // left out for it; the next commit stores the rest.
-    void replayDecidesEachChangeOnItsRow_data()
+    // A journaling commit with changes marks itself (Transaction.h); the mark lasts until the same
+    // transaction's next one, so however many commits, one row per transaction. Opening a database
+    // (prepareCommitMarks) removes the marks older than a day that programs which ended left, and makes the
+    // table where it is missing; the list of tables leaves it out.
+    void commitMarksDoNotPileUp()
     {
-        QTest::addColumn<QStringList>("here");
-        QTest::addColumn<QString>("loss");
-        QTest::addColumn<QStringList>("others");
-        QTest::addColumn<QStringList>("named");
-        QTest::addColumn<QStringList>("stored");
-        const QString later = "update COUNTRY set NAME = 'Later-2' where COUNTRYNUMBER = 2";
-        const QStringList laterNamed{"COUNTRY with COUNTRYNUMBER 2, NAME: another user stored \"Later-2\" "
-                                     "meanwhile, which was kept; \"Renamed-2\" typed here was not stored."};
-        QTest::newRow("landed edits, one changed later by another user")
-            << QStringList{"rename 1 Renamed-1", "rename 2 Renamed-2"} << "answer" << QStringList{later}
-            << laterNamed << QStringList{"1 Renamed-1", "2 Later-2"};
-        QTest::newRow("landed edits, retaining")
-            << QStringList{"rename 1 Renamed-1", "rename 2 Renamed-2"} << "answer retaining"
-            << QStringList{later} << laterNamed << QStringList{"1 Renamed-1", "2 Later-2"};
-        QTest::newRow("landed new row and its edit, another column changed later")
-            << QStringList{"insert 3 New", "rename 3 Newer", "rename 1 Renamed"} << "answer"
-            << QStringList{"update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 1"}
-            << QStringList{} << QStringList{"1 Renamed / Their contact", "2 Two", "3 Newer"};
-        QTest::newRow("new row not landed, its key taken by another user")
-            << QStringList{"insert 3 Mine", "rename 3 Mine-2", "rename 1 Renamed"} << "cut"
-            << QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME) values (3, 'Theirs')"}
-            << QStringList{"COUNTRY with COUNTRYNUMBER 3: another user stored or changed a row with this key "
-                           "meanwhile (NAME \"Theirs\", typed here \"Mine-2\"), which was kept; the new row "
-                           "typed here was not stored over it."}
-            << QStringList{"1 Renamed", "2 Two", "3 Theirs"};
-        QTest::newRow("edits not landed, another user's change of another column and of the same")
-            << QStringList{"rename 1 Renamed", "rename 2 Renamed-2"} << "cut"
-            << QStringList{"update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 1", later}
-            << laterNamed << QStringList{"1 Renamed / Their contact", "2 Later-2"};
-        QTest::newRow("landed delete") << QStringList{"delete 2", "rename 1 Renamed"} << "answer"
-                                       << QStringList{} << QStringList{} << QStringList{"1 Renamed"};
-        QTest::newRow("delete not landed, the row changed by another user")
-            << QStringList{"delete 2", "rename 1 Renamed"} << "cut"
-            << QStringList{"update COUNTRY set CONTACT = 'Their contact' where COUNTRYNUMBER = 2"}
-            << QStringList{"COUNTRY with COUNTRYNUMBER 2: another user changed the row meanwhile (CONTACT "
-                           "\"Their contact\"), which was kept; it was not deleted."}
-            << QStringList{"1 Renamed", "2 Two / Their contact"};
-        QTest::newRow("statement refused")
-            << QStringList{"run insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Mine')",
-                           "rename 1 Renamed"}
-            << "cut" << QStringList{"insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'Theirs')"}
-            << QStringList{"violation of PRIMARY or UNIQUE KEY"}
-            << QStringList{"1 Renamed", "2 Two", "5 Theirs"};
-    }
-    void replayDecidesEachChangeOnItsRow()
-    {
-        QFETCH(QStringList, here);
-        QFETCH(QString, loss);
-        QFETCH(QStringList, others);
-        QFETCH(QStringList, named);
-        QFETCH(QStringList, stored);
         TestDatabase file;
-        Countries c(file);
-        Transaction &transaction = c.connection.transaction;
-        for (const QString &step : here)
-            c.change(step);
-        if (loss == "cut") {
-            cutConnection(c.connection.database);
-            QVERIFY_THROWS_EXCEPTION(ConnectionError, transaction.commit());
-        } else {
-            CommitAnswerLost lost(transaction);
-            if (loss == "answer retaining")
-                QVERIFY_THROWS_EXCEPTION(ConnectionError, transaction.commitRetaining());
-            else
-                QVERIFY_THROWS_EXCEPTION(ConnectionError, transaction.commit());
-            QVERIFY(lost.happened());
-        }
-        QVERIFY(transaction.hasLostChanges());
-        Connection other(file);
-        for (const QString &sql : others) {
-            run(other.transaction, sql);
+        Connection c(file), other(file);
+        auto marks = [&] {
+            Query count;
+            openIn(other.transaction, count, "select count(*) from COMMITMARK");
+            const int n = count.field(0).asInteger();
             other.transaction.commit();
+            return n;
+        };
+        c.transaction.setJournaling(true);
+        for (int number = 1; number <= 3; ++number) {
+            run(c.transaction,
+                QString("insert into COUNTRY (COUNTRYNUMBER, NAME) values (%1, 'C')").arg(number));
+            number == 2 ? c.transaction.commitRetaining() : c.transaction.commit();
         }
+        QCOMPARE(marks(), 1);
+        Transaction second(&c.database);
+        second.setJournaling(true);
+        run(second, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (4, 'C')");
+        second.commit();
+        QCOMPARE(marks(), 2);
+        Transaction plain(&c.database); // without a journal nothing is made again, so nothing is marked
+        run(plain, "insert into COUNTRY (COUNTRYNUMBER, NAME) values (5, 'C')");
+        plain.commit();
+        QCOMPARE(marks(), 2);
 
-        QString error;
-        try {
-            transaction.commit();
-        } catch (const DatabaseError &e) {
-            error = e.message();
+        run(other.transaction,
+            "insert into COMMITMARK (SLOT, TOKEN, WRITTEN) values ('old', 1, current_timestamp - 2)");
+        run(other.transaction,
+            "insert into COMMITMARK (SLOT, TOKEN, WRITTEN) values ('new', 1, current_timestamp - 0.5)");
+        other.transaction.commit();
+        c.database.prepareCommitMarks();
+        QCOMPARE(marks(), 3);
+
+        // Dropped where no statement holds it.
+        c.database.disconnect();
+        other.database.disconnect();
+        {
+            Connection dropping(file);
+            run(dropping.transaction, "drop table COMMITMARK");
+            dropping.transaction.commit();
         }
-        if (named.isEmpty()) {
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-        } else {
-            // A first line, one line for each change left out, and a last line.
-            QCOMPARE(error.split('\r').size(), named.size() + 2);
-            QVERIFY2(error.startsWith(QString("%1 of the changes made before the connection was lost could not "
-                                              "be made again:\r")
-                                          .arg(named.size())),
-                     qPrintable(error));
-            for (const QString &text : named)
-                QVERIFY2(error.contains(text), qPrintable(error));
-            QVERIFY(transaction.active());
-            transaction.commit();
-        }
-        QVERIFY(!transaction.hasLostChanges());
-        QCOMPARE(storedCountries(other.transaction), stored);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, marks());
+        other.transaction.rollback();
+        c.database.prepareCommitMarks();
+        QCOMPARE(marks(), 0);
+        QVERIFY(!c.database.tableNames().contains("COMMITMARK"));
+        QCOMPARE(c.database.tableNames().size(), 11);
     }
 
     // Cut while a statement runs, while a half-fetched select is open, and before a rollback: each gives one
