@@ -59,7 +59,8 @@ public:
     QString SetupFault() const { return setupFault; }
 
 signals:
-    // Emitted once, on the job's thread, when it has finished; not during the constructor.
+    // Emitted once, on the job's thread, when it has finished. A job can finish in its constructor (another
+    // extension, a picture program that cannot start): look at Finished() before waiting for this.
     void Done();
 
 private:
