@@ -34,5 +34,8 @@ for name in tallyx horlan; do
   [ -f "$dest$icon" ] || fail "$entry shows the icon $icon, which is not installed"
 done
 
+# Horlan draws its metafiles with a program it looks for beside itself.
+[ -x "$dest$prefix/lib/tallyx/horlan-picture" ] || fail "horlan-picture is not installed beside horlan"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "install: template database for the group firebird, desktop entries of tallyx and horlan valid"

@@ -1,54 +1,45 @@
 #pragma once
-// The pictures shown between ends: bitmaps (BMP, JPEG, ICO) and metafiles (WMF, EMF, drawn as vectors), and
-// the picture area that shows one scaled to fit with its proportions kept.
+// `Billede`, the picture area: shows a picture as large as fits, its proportions kept, centred or at the top
+// left, drawn from pixels made for the size shown (PictureJob.h), and made again when that size changes.
 
-#include <QImage>
+#include "PictureJob.h"
+
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
-class TPicture
-{
-public:
-    // The file's picture, its format taken from the extension in any letter case ("bmp", "jpg", "jpeg",
-    // "ico", "wmf", "emf"); nothing when the extension is another or the file cannot be read as that format.
-    // A failure that is this computer's fault and not the file's (a library that cannot start) is described
-    // in `setupFault` when given.
-    static std::optional<TPicture> LoadFromFile(const QString &fileName, QString *setupFault = nullptr);
+class QTimer;
 
-    QSizeF size() const;
-    // Draws the picture stretched over `target`; a metafile is drawn for the pixels `target` covers on the
-    // painter's device, so it stays sharp however large.
-    void draw(QPainter &painter, const QRectF &target) const;
-
-private:
-    struct Drawing; // a metafile's vectors and its last rendering
-
-    QImage image;
-    std::shared_ptr<Drawing> drawing;
-};
-
-// `Billede`: shows its picture as large as fits, keeping its proportions, centred or at the top left.
 class TPictureBox : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit TPictureBox(QWidget *parent = nullptr);
+    ~TPictureBox() override;
 
-    // Loads the file; on failure the picture shown stays as it was and false is returned (`setupFault` as
-    // for TPicture).
-    bool LoadFromFile(const QString &fileName, QString *setupFault = nullptr);
+    // Shows `picture`, made from `fileName`. Pixels made for another size are shown scaled until pixels for
+    // this one are made.
+    void Show(const QString &fileName, const TPicture &picture);
     QString FileName() const { return fileName; }
+    // The pixels shown, for their size; null before any picture.
+    QImage Pixels() const { return picture ? picture->pixels : QImage(); }
     bool Center() const { return center; }
     void setCenter(bool value);
+    // The box's size in the screen's pixels: what its pictures are made for.
+    QSize PixelSize() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void remakeForSize();
+
     std::optional<TPicture> picture;
     QString fileName;
     bool center = false;
+    QTimer *resizing; // a pause in resizing before the picture is made again
+    std::unique_ptr<TPictureJob> remaking;
 };

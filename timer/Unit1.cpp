@@ -3,12 +3,14 @@
 #include "HorlanPicture.h"
 #include "HorlanSound.h"
 #include "MessageBoxes.h"
+#include "PictureJob.h"
 #include "ProgramFolder.h"
 #include "ThdTimer.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "uHorlanStrings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -171,7 +173,6 @@ void TForm1::InitScreenKlar()
 {
     // Stopped before a picture's warning box can open: its event loop would otherwise go on ticking.
     Timer1->setEnabled(false);
-    VisReklamer();
     SecondsLeft = RedWaitingTime;
     SekunderTilbage->hide();
     showDigits(QString::number(SecondsLeft), Qt::AlignRight);
@@ -184,10 +185,18 @@ void TForm1::InitScreenKlar()
     nulstilholdknap->hide();
     WavesLeft = NoOfWaves;
     if (Form2 && Form2->CheckBox1->isChecked()) CdAfspiller->show();
+    // The picture last: the screen is in Ready before it, or its warning, shows.
+    VisReklamer();
 }
 
 void TForm1::VisReklamer()
 {
+    if (pictureWarningAllowed()) {
+        auto held = std::move(HeldPictureFailures);
+        HeldPictureFailures.clear();
+        for (const auto &[entry, setupFault] : held)
+            reportBadPicture(entry, setupFault);
+    }
     QListWidget *list = Form2 ? Form2->ListBox_reklamer : nullptr;
     if (!ShowAds || !list || list->count() == 0) return;
     // The list may have shrunk in a setup that was not accepted.
@@ -195,23 +204,75 @@ void TForm1::VisReklamer()
     Billede->setCenter(true);
     QListWidgetItem *entry = list->item(AdIndex);
     AdFileName = entry->text();
-    QString setupFault;
-    if (!Billede->LoadFromFile(AdFileName, &setupFault)) {
-        // A picture that only this computer cannot show says why, or every metafile would vanish unexplained.
-        const QString why = setupFault.isEmpty() ? QString() : setupFault + QLatin1Char('\r');
-        ShowMessageBox(this, TMessageKind::Warning,
-                       uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') + why +
-                           uHorlanStrings::AddWillBeRemoved);
-        // The entry that failed, wherever it stands once the box has closed (if it is still there); the
-        // cycle goes on from its place.
-        for (int row = 0; row < list->count(); ++row) {
-            if (list->item(row) != entry) continue;
-            delete list->takeItem(row);
-            AdIndex = row;
-            break;
-        }
-    }
+    ShowingEntry = QPersistentModelIndex(list->model()->index(AdIndex, 0));
+    // The picture made during the end when it is this one; otherwise it is made now. Until it is made the
+    // area keeps the picture it had.
+    if (NextPicture && NextPicture->FileName() == AdFileName)
+        ShowingPicture = std::move(NextPicture);
+    else
+        ShowingPicture = std::make_unique<TPictureJob>(AdFileName, Billede->PixelSize());
+    NextPicture.reset();
     Billede->show();
+    if (AdIndex >= list->count() - 1)
+        AdIndex = 0;
+    else
+        ++AdIndex;
+    if (ShowingPicture->Finished())
+        showingPictureDone();
+    else
+        connect(ShowingPicture.get(), &TPictureJob::Done, this, &TForm1::showingPictureDone);
+}
+
+void TForm1::PrepareNextPicture()
+{
+    QListWidget *list = Form2 ? Form2->ListBox_reklamer : nullptr;
+    if (!ShowAds || !list || list->count() == 0) return;
+    const QString fileName = list->item(AdIndex < list->count() ? AdIndex : 0)->text();
+    if (NextPicture && NextPicture->FileName() == fileName && NextPicture->Box() == Billede->PixelSize())
+        return;
+    NextPicture = std::make_unique<TPictureJob>(fileName, Billede->PixelSize());
+}
+
+bool TForm1::NextPictureMade() const
+{
+    return NextPicture && NextPicture->Finished();
+}
+
+void TForm1::showingPictureDone()
+{
+    TPictureJob *job = ShowingPicture.release();
+    job->deleteLater(); // it may be emitting
+    if (job->Picture()) {
+        Billede->Show(job->FileName(), *job->Picture());
+        return;
+    }
+    if (pictureWarningAllowed())
+        reportBadPicture(ShowingEntry, job->SetupFault());
+    else
+        HeldPictureFailures.emplace_back(ShowingEntry, job->SetupFault());
+}
+
+bool TForm1::pictureWarningAllowed() const
+{
+    // Only in Ready: nothing modal opens while the clock runs or the judge has stopped it, and never over
+    // another box or the setup.
+    return SekunderTilbage->isHidden() && !MessageBoxOpen() && !QApplication::activeModalWidget();
+}
+
+void TForm1::reportBadPicture(const QPersistentModelIndex &entry, const QString &setupFault)
+{
+    // A picture that only this computer cannot show says why, or every metafile would vanish unexplained.
+    const QString why = setupFault.isEmpty() ? QString() : setupFault + QLatin1Char('\r');
+    ShowMessageBox(this, TMessageKind::Warning,
+                   uHorlanStrings::BadPictureInAddError + QLatin1Char('\r') + why +
+                       uHorlanStrings::AddWillBeRemoved);
+    // The entry that failed, wherever it stands once the box has closed (if it is still there); the cycle
+    // goes on from its place.
+    QListWidget *list = Form2 ? Form2->ListBox_reklamer : nullptr;
+    if (!list || !entry.isValid() || entry.model() != list->model()) return;
+    const int row = entry.row();
+    delete list->takeItem(row);
+    AdIndex = row;
     if (AdIndex >= list->count() - 1)
         AdIndex = 0;
     else
@@ -221,6 +282,8 @@ void TForm1::VisReklamer()
 void TForm1::StartKnapClick()
 {
     Phase = 1;
+    // The end's signal on its second, before the screen changes and the next picture shows.
+    if (WavesLeft == 0) playSound("3dyt.wav");
     InitScreenShooting();
     if (WavesLeft >= 1) {
         PrevStartCaption = StartKnap->text();
@@ -231,9 +294,9 @@ void TForm1::StartKnapClick()
         playSound("2dyt.wav");
         // A following wave finds the timer running: its next tick still comes a second after the last.
         Timer1->setEnabled(true);
+        PrepareNextPicture();
     } else {
         InitScreenKlar();
-        playSound("3dyt.wav");
     }
     setDigitsColour(digitsRed);
 }

@@ -5,14 +5,17 @@
 
 #include "CdPlayer.h"
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
 class TPictureBox;
+class TPictureJob;
 class THorlanSound;
 class TThreadedTimer;
 
@@ -49,6 +52,12 @@ public:
     void InitScreenShooting();
     void InitScreenKlar();
     void VisReklamer();
+    // Starts making the picture the next Ready shows, while the archers shoot.
+    void PrepareNextPicture();
+    // Whether the picture of the last Ready is still being made.
+    bool PictureBeingMade() const { return ShowingPicture != nullptr; }
+    // Whether the picture the next Ready shows has been made (or found not to show).
+    bool NextPictureMade() const;
     // What an accepted OK of the setup window brings over.
     void TakeOverSetup();
     void ResizeDigits();
@@ -73,8 +82,18 @@ private:
     void setDigitsColour(const QColor &colour);
     void showDigits(const QString &text, Qt::Alignment alignment);
     void playSound(const char *fileName);
+    void showingPictureDone();
+    bool pictureWarningAllowed() const;
+    void reportBadPicture(const QPersistentModelIndex &entry, const QString &setupFault);
 
     std::unique_ptr<THorlanSound> Sound;
+    // The picture of the entry the next Ready shows, made (or being made) during the end.
+    std::unique_ptr<TPictureJob> NextPicture;
+    // The picture of the last Ready's entry until it is made; shown then, or reported and its entry removed.
+    std::unique_ptr<TPictureJob> ShowingPicture;
+    QPersistentModelIndex ShowingEntry;
+    // Pictures that could not be shown, found while the clock ran: reported at the next Ready.
+    std::vector<std::pair<QPersistentModelIndex, QString>> HeldPictureFailures;
 };
 
 extern TForm1 *Form1;

@@ -7,20 +7,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 struct SoundLog
 {
-    QStringList files; // full paths, in the order asked for
+    QStringList files;                                        // full paths, in the order asked for
+    std::vector<std::chrono::steady_clock::time_point> times; // when each was asked for
+    std::function<void(const QString &fileName)> onPlay;      // when set, called as each is asked for
 };
 
 class RecordingSound : public THorlanSound
 {
 public:
     explicit RecordingSound(SoundLog *log) : log(log) {}
-    void Play(const QString &fileName) override { log->files << fileName; }
+    void Play(const QString &fileName) override
+    {
+        log->files << fileName;
+        log->times.push_back(std::chrono::steady_clock::now());
+        if (log->onPlay) log->onPlay(fileName);
+    }
 
 private:
     SoundLog *log;

@@ -1,52 +1,26 @@
-// Pictures between ends: the formats by extension, metafiles through libwmf and libemf2svg, scaling that
-// keeps the proportions, centred.
+// Pictures between ends: the formats by extension, metafiles through libwmf and libemf2svg (here in the
+// test's own process, and through the picture program), pixels made for the size shown, proportions kept,
+// centred; pictures that kill or hang the picture program.
 
 #include "EmfRecords.h"
 #include "HorlanPicture.h"
+#include "MetafileDrawing.h"
+#include "MetafileFixtures.h"
+#include "PictureJob.h"
 #include "WmfToSvg.h"
 
-#include <QBuffer>
-#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
 
 namespace {
-
-// Little-endian writer for the metafile fixtures.
-class Bytes
-{
-public:
-    Bytes() : stream(&data, QIODevice::WriteOnly) { stream.setByteOrder(QDataStream::LittleEndian); }
-    Bytes &u16(quint16 v)
-    {
-        stream << v;
-        return *this;
-    }
-    Bytes &u32(quint32 v)
-    {
-        stream << v;
-        return *this;
-    }
-    Bytes &i16(qint16 v)
-    {
-        stream << v;
-        return *this;
-    }
-    Bytes &i32(qint32 v)
-    {
-        stream << v;
-        return *this;
-    }
-    QByteArray data;
-
-private:
-    QDataStream stream;
-};
 
 // A 200 x 100 metafile: its left half red, its right half blue.
 QByteArray wmfTwoHalves()
@@ -114,12 +88,6 @@ QByteArray emfTwoHalves()
     return header.data + records.data;
 }
 
-void put32(QByteArray &bytes, qsizetype at, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char(value >> (8 * i));
-}
-
 // The two halves with a header of 100 bytes, whose pixel format lies where it says.
 QByteArray emfWithPixelFormat(quint32 size, quint32 offset)
 {
@@ -132,30 +100,6 @@ QByteArray emfWithPixelFormat(quint32 size, quint32 offset)
     return emf;
 }
 
-// A small EMF: a header of 88 bytes (100 x 100 pixels, no palette) with its description, if any, right after
-// it, and then the records given in hex; the header's sizes and record count match them.
-QByteArray smallEmf(const QByteArray &records, quint32 count, const QByteArray &description = {})
-{
-    QByteArray bytes = QByteArray::fromHex("01000000 58000000"
-                                           "00000000 00000000 63000000 63000000" // bounds
-                                           "00000000 00000000 350c0000 350c0000" // frame, 0.01 mm
-                                           "20454d46 00000100 00000000 00000000 0100 0000"
-                                           "00000000 00000000 00000000"
-                                           "00040000 00030000 40010000 f0000000");
-    if (!description.isEmpty()) {
-        Bytes text; // UTF-16
-        for (const char c : description)
-            text.u16(quint16(uchar(c)));
-        put32(bytes, 60, quint32(description.size()));
-        put32(bytes, 64, quint32(bytes.size()));
-        bytes += text.data + QByteArray((4 - text.data.size() % 4) % 4, '\0'); // to whole words
-        put32(bytes, 4, quint32(bytes.size()));
-    }
-    bytes += QByteArray::fromHex(records);
-    put32(bytes, 48, quint32(bytes.size()));
-    put32(bytes, 52, count + 1);
-    return bytes;
-}
 const QByteArray emfEnd = "0e000000 14000000 00000000 10000000 14000000";
 const QByteArray emfSetBkMode = "12000000 0c000000 01000000";
 // A red brush, 1, selected; a red square over the whole picture with it.
@@ -236,6 +180,51 @@ bool bluish(QRgb pixel)
     return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
 }
 
+// A metafile drawn in this process, as the picture program draws it.
+std::unique_ptr<SvgDrawing> drawnHere(const QString &suffix, const QByteArray &bytes)
+{
+    return DrawMetafile(suffix == QLatin1String("emf") ? MetafileKind::Emf : MetafileKind::Wmf,
+                        std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+// A drawing's pixels at `size`, over black.
+QImage rendered(const SvgDrawing &drawing, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    if (!drawing.render(image.bits(), image.width(), image.height(), int(image.bytesPerLine()))) return {};
+    return image;
+}
+
+// Waits until the job has finished; false when it has not within the time.
+bool finishes(TPictureJob &job, int milliseconds = 30000)
+{
+    if (job.Finished()) return true;
+    QSignalSpy done(&job, &TPictureJob::Done);
+    return done.wait(milliseconds);
+}
+
+// The picture of a file made for a box the way Horlan makes it (a metafile by the picture program).
+std::optional<TPicture> made(const QString &fileName, const QSize &box)
+{
+    TPictureJob job(fileName, box);
+    return finishes(job) ? job.Picture() : std::nullopt;
+}
+
+// Whether a process runs with this command line (its arguments separated by blanks).
+bool processRuns(const QByteArray &commandLine)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &process : processes) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(process));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QByteArray line = file.readAll();
+        line.replace('\0', ' ');
+        if (line.trimmed() == commandLine) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class tst_horlanpicture : public QObject
@@ -261,6 +250,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(folder.isValid());
+        SetPictureProgram(QStringLiteral(HORLAN_PROGRAM_DIR "/horlan-picture"));
         QVERIFY(!writeImage("halves.bmp", "BMP").isEmpty());
         QVERIFY(!writeImage("HALVES.BMP", "BMP").isEmpty());
         QVERIFY(!writeImage("halves.jpg", "JPEG").isEmpty());
@@ -300,7 +290,14 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, loads);
-        QCOMPARE(TPicture::LoadFromFile(folder.filePath(name)).has_value(), loads);
+        const std::optional<TPicture> picture = made(folder.filePath(name), QSize(300, 300));
+        QCOMPARE(picture.has_value(), loads);
+        // About two to one, as large as fits.
+        if (!loads) return;
+        QCOMPARE(picture->pixels.size(), FittedPixels(picture->natural, QSize(300, 300)));
+        QCOMPARE(picture->pixels.width(), 300);
+        QVERIFY2(qAbs(picture->pixels.height() - 150) <= 2,
+                 qPrintable(QString::number(picture->pixels.height())));
     }
 
     // A metafile whose records or box lie is refused before a converter reads it. The memory-checked run
@@ -405,9 +402,7 @@ private slots:
             QCOMPARE(EmfRecordsAreWhole(reinterpret_cast<const unsigned char *>(bytes.constData()),
                                         size_t(bytes.size())),
                      loads);
-        const QString fileName = write(QStringLiteral("case.") + suffix, bytes);
-        QVERIFY(!fileName.isEmpty());
-        QCOMPARE(TPicture::LoadFromFile(fileName).has_value(), loads);
+        QCOMPARE(drawnHere(suffix, bytes) != nullptr, loads);
     }
 
     // The WMF checks one at a time: in a whole file libwmf, or the box's sides, refuse each of these too.
@@ -528,20 +523,12 @@ private slots:
         QFETCH(qreal, pixelRatio);
         QFETCH(QList<QPoint>, red);
         QFETCH(QList<QPoint>, notRed);
-        const std::optional<TPicture> picture = TPicture::LoadFromFile(write("drawn.emf", emf));
-        QVERIFY(picture);
-        QImage small(50, 50, QImage::Format_RGB32); // shown at another size before
-        {
-            QPainter painter(&small);
-            picture->draw(painter, QRectF(0, 0, 50, 50));
-        }
-        QImage shot(QSize(side, side) * pixelRatio, QImage::Format_RGB32);
-        shot.setDevicePixelRatio(pixelRatio);
-        shot.fill(Qt::black);
-        {
-            QPainter painter(&shot);
-            picture->draw(painter, QRectF(0, 0, side, side));
-        }
+        const std::unique_ptr<SvgDrawing> drawing = drawnHere(QStringLiteral("emf"), emf);
+        QVERIFY(drawing);
+        QVERIFY(!rendered(*drawing, QSize(50, 50)).isNull()); // drawn at another size before
+        // Made for the screen's pixels: `side` points of `pixelRatio` pixels each.
+        const QImage shot = rendered(*drawing, QSize(side, side) * pixelRatio);
+        QVERIFY(!shot.isNull());
         for (const QPoint &point : red)
             QVERIFY2(reddish(shot.pixel(point)), qPrintable(QColor(shot.pixel(point)).name()));
         for (const QPoint &point : notRed)
@@ -567,7 +554,12 @@ private slots:
         box.setPalette(black);
         box.setAutoFillBackground(true);
         box.setCenter(true);
-        QVERIFY(box.LoadFromFile(folder.filePath(name)));
+        const std::optional<TPicture> picture = made(folder.filePath(name), box.PixelSize());
+        QVERIFY(picture);
+        QCOMPARE(picture->pixels.size(),
+                 FittedPixels(picture->natural, QSize(400, 400))); // for the size shown
+        QCOMPARE(picture->pixels.width(), 400);
+        box.Show(folder.filePath(name), *picture);
         QCOMPARE(box.FileName(), folder.filePath(name));
         const QImage shot = box.grab().toImage();
         shot.save(
@@ -578,10 +570,129 @@ private slots:
         QVERIFY(reddish(shot.pixel(50, 120)) && bluish(shot.pixel(350, 280)));
         QCOMPARE(QColor(shot.pixel(200, 50)), QColor(Qt::black));
         QCOMPARE(QColor(shot.pixel(200, 350)), QColor(Qt::black));
+    }
 
-        // A failed load keeps the picture shown.
-        QVERIFY(!box.LoadFromFile(folder.filePath("garbage.wmf")));
-        QCOMPARE(box.FileName(), folder.filePath(name));
+    // A picture shown in a box that grows is shown scaled at once and made again, sharp, for the new size:
+    // the stripe narrower than one of its pixels at its own size covers two whole pixels at ten times that.
+    void madeAgainForTheSizeShown()
+    {
+        TPictureBox box;
+        box.resize(99, 99);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QString fileName = write("stripe.emf", smallEmf(emfNarrowStripe + emfEnd, 6));
+        const std::optional<TPicture> small = made(fileName, box.PixelSize());
+        QVERIFY(small);
+        box.Show(fileName, *small);
+        box.resize(990, 990);
+        QCOMPARE(box.Pixels().size(), QSize(99, 99)); // the old pixels, until the new ones are made
+        QTRY_COMPARE_WITH_TIMEOUT(box.Pixels().size(), QSize(990, 990), 30000);
+        const QImage shot = box.grab().toImage();
+        for (const QPoint &point : {QPoint(501, 10), QPoint(502, 500)})
+            QVERIFY2(reddish(shot.pixel(point)), qPrintable(QColor(shot.pixel(point)).name()));
+        for (const QPoint &point : {QPoint(499, 500), QPoint(505, 500)})
+            QVERIFY2(!reddish(shot.pixel(point)), qPrintable(QColor(shot.pixel(point)).name()));
+    }
+
+    // EMFs with text written as glyph numbers, one after another in one process that draws text with Qt and
+    // librsvg too: the converter ends fontconfig after each, which aborted the second under the others.
+    void textMetafilesInARow()
+    {
+        const QByteArray pictures[] = {textEmf("Sponsor", "DejaVu Sans", -40, true),
+                                       textEmf("Sponsor", "Liberation Serif", -30, true)};
+        for (int round = 0; round < 3; ++round) {
+            for (const QByteArray &emf : pictures) {
+                const std::unique_ptr<SvgDrawing> drawing = drawnHere(QStringLiteral("emf"), emf);
+                QVERIFY(drawing);
+                const QImage shot = rendered(*drawing, QSize(400, 200));
+                QVERIFY(!shot.isNull());
+                int white = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        white += qGray(shot.pixel(x, y)) > 200;
+                QVERIFY2(white > 50, qPrintable(QString::number(white)));
+                // Qt's own text, through its fontconfig database.
+                QImage label(200, 50, QImage::Format_RGB32);
+                QPainter painter(&label);
+                painter.setFont(
+                    QFont(round % 2 ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Serif")));
+                painter.drawText(label.rect(), QStringLiteral("Horlan %1").arg(round));
+            }
+        }
+    }
+
+    // Pictures that kill, hang or flood the picture program, or find none: the job ends without a picture,
+    // within the time limit, and leaves no picture program behind.
+    void hostilePictures_data()
+    {
+        QTest::addColumn<QString>("picture");
+        // A script in place of the picture program; empty: ours; "missing": none.
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<int>("timeLimit");
+        QTest::addColumn<int>("within"); // the time the job ends in at the latest
+        QTest::addColumn<QString>("setupFault");
+        QTest::addColumn<QByteArray>("leftRunning"); // the command line of a process that must be gone
+        const QSize screen(644, 430);
+        const int usual = 30000, soon = 5000;
+        // librsvg panics (a Rust assertion) on a font that large, which aborts the program.
+        QTest::newRow("font height of -4,000,000")
+            << "huge-font.emf" << QByteArray() << screen << usual << usual << QString() << QByteArray();
+        // A square picture for a box of 16384 x 16384 pixels needs more than the memory limit: the program
+        // ends at once rather than drawing a gigabyte, which takes seconds.
+        QTest::newRow("more memory than allowed") << "square.emf" << QByteArray() << QSize(16384, 16384)
+                                                  << usual << soon << QString() << QByteArray();
+        QTest::newRow("picture program aborts") << "Halves.EMF" << QByteArray("#!/bin/sh\nkill -ABRT $$\n")
+                                                << screen << usual << soon << QString() << QByteArray();
+        QTest::newRow("picture program never ends")
+            << "Halves.EMF" << QByteArray("#!/bin/sh\nexec sleep 987\n") << screen << 1500 << 2500
+            << QString() << QByteArray("sleep 987");
+        QTest::newRow("picture program writes without end")
+            << "Halves.EMF" << QByteArray("#!/bin/sh\nexec cat /dev/zero\n") << screen << usual << soon
+            << QString() << QByteArray("cat /dev/zero");
+        QTest::newRow("picture program writes a picture larger than asked")
+            << "Halves.EMF" << QByteArray("#!/bin/sh\nprintf 'picture 2 1 4 2\\n'; head -c 32 /dev/zero\n")
+            << QSize(2, 2) << usual << soon << QString() << QByteArray();
+        QTest::newRow("picture program missing")
+            << "Halves.EMF" << QByteArray("missing") << screen << usual << soon
+            << QStringLiteral("the picture program %1 cannot be started") << QByteArray();
+    }
+    void hostilePictures()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QByteArray, program);
+        QFETCH(QSize, box);
+        QFETCH(int, timeLimit);
+        QFETCH(int, within);
+        QFETCH(QString, setupFault);
+        QFETCH(QByteArray, leftRunning);
+        write("huge-font.emf", textEmf("Huge", "DejaVu Sans", -4000000, false, 1000, 500));
+        write("square.emf", smallEmf(emfRedSquare + emfEnd, 4));
+        QString fake;
+        if (program == "missing") {
+            fake = folder.filePath("no-such-program");
+        } else if (!program.isEmpty()) {
+            fake = write("fake-picture-program", program);
+            QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        if (!fake.isEmpty()) SetPictureProgram(fake);
+        const int usualLimit = PictureTimeLimit();
+        SetPictureTimeLimit(timeLimit);
+        QElapsedTimer clock;
+        clock.start();
+        auto job = std::make_unique<TPictureJob>(folder.filePath(picture), box);
+        const bool finished = finishes(*job, within);
+        const qint64 took = clock.elapsed();
+        const QString fault = job->SetupFault();
+        const bool shown = job->Picture().has_value();
+        job.reset();
+        SetPictureProgram(QStringLiteral(HORLAN_PROGRAM_DIR "/horlan-picture"));
+        SetPictureTimeLimit(usualLimit);
+        QVERIFY(finished);
+        QVERIFY(!shown);
+        QVERIFY2(took < within, qPrintable(QString::number(took)));
+        QCOMPARE(fault, setupFault.contains(QLatin1String("%1")) ? setupFault.arg(fake) : setupFault);
+        if (!leftRunning.isEmpty()) QTRY_VERIFY_WITH_TIMEOUT(!processRuns(leftRunning), 5000);
     }
 };
 

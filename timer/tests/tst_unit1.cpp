@@ -3,6 +3,8 @@
 
 #include "HorlanPicture.h"
 #include "HorlanTestSupport.h"
+#include "MetafileFixtures.h"
+#include "PictureJob.h"
 #include "ProgramFolder.h"
 #include "ThdTimer.h"
 #include "Unit1.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <chrono>
 
 namespace {
 
@@ -39,7 +44,7 @@ class tst_unit1 : public QObject
 
     void makeForms()
     {
-        sounds.files.clear();
+        sounds = SoundLog();
         Form1 = new TForm1(std::make_unique<RecordingSound>(&sounds));
         Form2 = new TForm2(Form1);
         // Only the test's own calls tick.
@@ -91,6 +96,8 @@ class tst_unit1 : public QObject
         Form2->ListBox_reklamer->addItems(*files);
         Form2->CheckBox_visReklamer->setChecked(true);
     }
+    // Waits until the picture of the last Ready is shown, or reported.
+    static void pictureSettles() { QTRY_VERIFY_WITH_TIMEOUT(!Form1->PictureBeingMade(), 30000); }
     static bool isReady()
     {
         return !digitsShown() && !Form1->Timer1->Enabled() && caption() == uHorlanStrings::StartButtonStart &&
@@ -246,7 +253,7 @@ private slots:
         QVERIFY(Form1->nulstilleknap->isHidden() && Form1->nulstilholdknap->isHidden());
 
         // The interrupted first wave runs again from its full walk-up, and two waves follow.
-        sounds.files.clear();
+        sounds = SoundLog();
         Form1->StartKnap->click();
         QCOMPARE(caption(), QStringLiteral("Skift hold"));
         QCOMPARE(digits(), QStringLiteral("20"));
@@ -417,6 +424,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         const QString first = files[0];
         setup(120, 30, 20, 0); // with no waves every Start returns to Ready
+        pictureSettles();
         QCOMPARE(Form1->Billede->FileName(), first);
         QVERIFY(!Form1->Billede->isHidden());
         QVERIFY(Form1->Billede->Center());
@@ -425,6 +433,7 @@ private slots:
         QStringList shown;
         for (int ready = 0; ready < 4; ++ready) {
             Form1->StartKnapClick();
+            pictureSettles();
             shown << QFileInfo(Form1->Billede->FileName()).fileName();
         }
         QCOMPARE(shown, (QStringList{"first.BMP", "first.BMP", "third.jpeg", "first.BMP"}));
@@ -435,16 +444,18 @@ private slots:
 
         // A wave hides the picture; Ready shows the next one.
         setup(120, 30, 20, 1);
+        pictureSettles();
         Form1->StartKnapClick();
         QVERIFY(Form1->Billede->isHidden());
         tick(140);
         QVERIFY(!Form1->Billede->isHidden());
+        pictureSettles();
     }
 
-    // "Get Arrows" in the last wave with a broken picture next: the warning box's event loop runs while the
-    // real timer ticks every 20 ms. The clock has stopped before the box opens, nothing sounds while it is
-    // open (not even a tick run from inside it), and the failed entry itself leaves the list, also when the
-    // list has changed behind the box.
+    // "Get Arrows" in the last wave with a broken picture next, found broken while the archers shoot: the
+    // warning box's event loop runs while the real timer ticks every 20 ms. The box opens in Ready, after the
+    // end's signal, with the clock stopped; nothing sounds while it is open (not even a tick run from inside
+    // it), and the failed entry itself leaves the list, also when the list has changed behind the box.
     void noSignalBehindAPictureWarning_data()
     {
         QTest::addColumn<bool>("listChangesBehindTheBox");
@@ -461,13 +472,15 @@ private slots:
         const QString first = files[0], third = files[2];
         QListWidget *list = Form2->ListBox_reklamer;
         setup(120, 30, 20, 1);
+        pictureSettles();
         QCOMPARE(Form1->Billede->FileName(), first);
 
         Form1->Timer1->setInterval(20);
         Form1->StartKnapClick();
         QCOMPARE(soundNames(), QStringList{"2dyt.wav"});
         QVERIFY(Form1->Timer1->Enabled());
-        QTest::qWait(100); // a few real ticks into the walk-up
+        QTest::qWait(100);                     // a few real ticks into the walk-up
+        QTRY_VERIFY(Form1->NextPictureMade()); // found broken while the archers shoot
 
         int warnings = 0;
         bool timerRanInBox = false;
@@ -483,6 +496,7 @@ private slots:
             heardInBox << sounds.files.mid(before);
         });
         QTest::mouseClick(Form1->StartKnap, Qt::LeftButton); // "Get Arrows"
+        pictureSettles();
         SetMessageSink(nullptr);
 
         QCOMPARE(heardInBox, QStringList());
@@ -496,6 +510,174 @@ private slots:
         QVERIFY(isReady());
         QCOMPARE(Form1->Billede->FileName(), first);
         QVERIFY(Form1->AdIndex >= 0 && Form1->AdIndex < list->count());
+    }
+
+    // At the last wave's end the stop signal sounds first, while the digits still show and the picture area
+    // still holds the last picture; the next picture, made while the archers shot, shows at once after it.
+    void stopSignalBeforeTheNextPicture()
+    {
+        QTemporaryDir folder;
+        const QString first = folder.filePath("first.bmp"), second = folder.filePath("second.emf");
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(first, "BMP"));
+        QFile metafile(second);
+        QVERIFY(metafile.open(QIODevice::WriteOnly));
+        QVERIFY(metafile.write(smallEmf("27000000 18000000 01000000 00000000 ff000000 00000000"
+                                        "25000000 0c000000 01000000"
+                                        "2b000000 18000000 00000000 00000000 63000000 63000000"
+                                        "0e000000 14000000 00000000 10000000 14000000",
+                                        4)) > 0);
+        metafile.close();
+        Form2->ListBox_reklamer->addItems({first, second});
+        Form2->CheckBox_visReklamer->setChecked(true);
+        setup(2, 0, 2, 1);
+        pictureSettles();
+        QCOMPARE(Form1->Billede->FileName(), first);
+
+        Form1->StartKnapClick();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->NextPictureMade(), 30000);
+        QString pictureAtSignal;
+        bool digitsAtSignal = false;
+        sounds.onPlay = [&](const QString &fileName) {
+            if (!fileName.endsWith(QLatin1String("3dyt.wav"))) return;
+            pictureAtSignal = Form1->Billede->FileName();
+            digitsAtSignal = digitsShown();
+        };
+        tick(4);
+        QCOMPARE(soundNames(), (QStringList{"2dyt.wav", "1dyt.wav", "3dyt.wav"}));
+        QCOMPARE(pictureAtSignal, first);
+        QVERIFY(digitsAtSignal);
+        QVERIFY(isReady());
+        QVERIFY(!Form1->PictureBeingMade());
+        QCOMPARE(Form1->Billede->FileName(), second);
+        QVERIFY(messages->messages.empty());
+    }
+
+    // Pictures that abort or hang whatever draws them, shown between ends with the real timer: each end's
+    // signals keep their seconds, nothing modal opens while the clock runs, the program lives on, and a
+    // picture that cannot be shown is skipped after the end as a file that cannot be read is. Two ends run,
+    // the second once the first end's picture is shown or skipped, or at once where a picture still being
+    // made at the first end is to fail while the second runs.
+    void hostilePicturesKeepTheClock_data()
+    {
+        // The metafiles listed after a bitmap, which the setup shows: the first end shows the first of them,
+        // the second end the next entry.
+        QTest::addColumn<QList<QByteArray>>("metafiles");
+        QTest::addColumn<QByteArray>("program"); // in place of the picture program; empty: ours
+        QTest::addColumn<int>("timeLimit");
+        QTest::addColumn<bool>("backToBack");
+        QTest::addColumn<bool>("shown");
+        const int usual = PictureTimeLimit();
+        QTest::newRow("two text EMFs in a row")
+            << QList<QByteArray>{textEmf("First", "DejaVu Sans", -40, true),
+                                 textEmf("Second", "Liberation Serif", -30, true)}
+            << QByteArray() << usual << false << true;
+        QTest::newRow("font height of -4,000,000")
+            << QList<QByteArray>{textEmf("Huge", "DejaVu Sans", -4000000, false, 1000, 500)} << QByteArray()
+            << usual << false << false;
+        QTest::newRow("picture program aborts")
+            << QList<QByteArray>{textEmf("First", "DejaVu Sans", -40, false)}
+            << QByteArray("#!/bin/sh\nkill -ABRT $$\n") << usual << false << false;
+        QTest::newRow("picture program never ends")
+            << QList<QByteArray>{textEmf("First", "DejaVu Sans", -40, false)}
+            << QByteArray("#!/bin/sh\nexec sleep 986\n") << 2500 << true << false;
+    }
+    void hostilePicturesKeepTheClock()
+    {
+        QFETCH(QList<QByteArray>, metafiles);
+        QFETCH(QByteArray, program);
+        QFETCH(int, timeLimit);
+        QFETCH(bool, backToBack);
+        QFETCH(bool, shown);
+        using Clock = std::chrono::steady_clock;
+        QTemporaryDir folder;
+        QStringList files{folder.filePath("first.bmp")};
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(files[0], "BMP"));
+        for (const QByteArray &bytes : metafiles) {
+            QFile file(folder.filePath(QStringLiteral("picture%1.emf").arg(files.size())));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(bytes) > 0);
+            files << file.fileName();
+        }
+        Form2->ListBox_reklamer->addItems(files);
+        Form2->CheckBox_visReklamer->setChecked(true);
+        setup(2, 0, 2, 1);
+        pictureSettles();
+        QCOMPARE(Form1->Billede->FileName(), files[0]);
+        if (!program.isEmpty()) {
+            QFile script(folder.filePath("fake-picture-program"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            QVERIFY(script.write(program) > 0);
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            SetPictureProgram(script.fileName());
+        }
+        const int usualLimit = PictureTimeLimit();
+        SetPictureTimeLimit(timeLimit);
+        const int interval = 400;
+        Form1->Timer1->setInterval(interval);
+        bool boxWhileRunning = false;
+        SetMessageSink([&](TMessageKind kind, const QString &text) {
+            boxWhileRunning |= Form1->Timer1->Enabled() || digitsShown();
+            messages->messages.emplace_back(kind, text);
+        });
+        std::vector<Clock::time_point> starts;
+        QString shownAfterFirstEnd;
+        QEventLoop loop;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!isReady()) return;
+            if (starts.size() == 0 || (starts.size() == 1 && (backToBack || !Form1->PictureBeingMade()))) {
+                if (starts.size() == 1) shownAfterFirstEnd = Form1->Billede->FileName();
+                starts.push_back(Clock::now());
+                Form1->StartKnapClick();
+            } else if (!Form1->PictureBeingMade()) {
+                loop.quit();
+            }
+        });
+        watch.start(5);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        watch.stop();
+        SetMessageSink(
+            [this](TMessageKind kind, const QString &text) { messages->messages.emplace_back(kind, text); });
+        SetPictureProgram(QString());
+        SetPictureTimeLimit(usualLimit);
+
+        QCOMPARE(int(starts.size()), 2);
+        QVERIFY(isReady() && !Form1->PictureBeingMade());
+        QCOMPARE(soundNames(),
+                 (QStringList{"2dyt.wav", "1dyt.wav", "3dyt.wav", "2dyt.wav", "1dyt.wav", "3dyt.wav"}));
+        // Each signal within a third of a tick of its second: 2dyt at the start, 1dyt two ticks later, 3dyt
+        // two ticks after that.
+        for (int i = 0; i < 6; ++i) {
+            const auto due = starts[size_t(i / 3)] + std::chrono::milliseconds((i % 3) * 2 * interval);
+            const double late =
+                std::chrono::duration<double, std::milli>(sounds.times[size_t(i)] - due).count();
+            QVERIFY2(late > -interval / 3.0 && late < interval / 3.0,
+                     qPrintable(QStringLiteral("%1 %2 ms from its second").arg(soundNames()[i]).arg(late)));
+        }
+        QVERIFY(!boxWhileRunning);
+        QStringList left;
+        for (int row = 0; row < Form2->ListBox_reklamer->count(); ++row)
+            left << Form2->ListBox_reklamer->item(row)->text();
+        if (shown) {
+            QVERIFY(messages->messages.empty());
+            QCOMPARE(left, files);
+            QCOMPARE(shownAfterFirstEnd, files[1]);
+            QCOMPARE(Form1->Billede->FileName(), files[2]);
+        } else {
+            QCOMPARE(messages->texts(), QStringList{"Fejl under åbning eller visning af reklamen\rPågældende "
+                                                    "filnavn bliver slettet fra listen!"});
+            QCOMPARE(left, QStringList{files[0]});
+            QCOMPARE(shownAfterFirstEnd, files[0]);
+            QCOMPARE(Form1->Billede->FileName(), files[0]);
+        }
+        QVERIFY(!Form1->Billede->Pixels().isNull());
+        QVERIFY(!Form1->grab().isNull());
     }
 
     void digitsFollowTheWindowHeight()
