@@ -9,6 +9,7 @@
 #include "SqlStatement.h"
 #include "TallyxSettings.h"
 #include "TcpRelay.h"
+#include "TestEnd.h"
 #include "uTableBrowser.h"
 #include "uToolBox.h"
 
@@ -522,5 +523,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableBrowser)
+TALLYX_TEST_MAIN(TestTableBrowser)
 #include "tst_tablebrowser.moc"

@@ -3,6 +3,7 @@
 
 #include "EmfRecords.h"
 #include "HorlanPicture.h"
+#include "TestEnd.h"
 #include "WmfToSvg.h"
 
 #include <QBuffer>
@@ -585,5 +586,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_horlanpicture)
+TALLYX_TEST_MAIN(tst_horlanpicture)
 #include "tst_horlanpicture.moc"

@@ -4,6 +4,7 @@
 #include "HorlanPicture.h"
 #include "HorlanTestSupport.h"
 #include "ProgramFolder.h"
+#include "TestEnd.h"
 #include "ThdTimer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -545,5 +546,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_unit1)
+TALLYX_TEST_MAIN(tst_unit1)
 #include "tst_unit1.moc"

@@ -9,6 +9,7 @@
 #include "SqlStatement.h"
 #include "TcpRelay.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 #include "Transaction.h"
 
 #include <QSignalSpy>
@@ -671,5 +672,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReconnect)
+TALLYX_TEST_GUILESS_MAIN(TestReconnect)
 #include "tst_reconnect.moc"

@@ -4,6 +4,7 @@
 #include "WaitCursor.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
+#include "TestEnd.h"
 
 #include <QAction>
 #include <QDialog>
@@ -273,6 +274,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    beginTest(argc, argv);
     ui::Application app(argc, argv);
     TestErrorHandling test;
     return QTest::qExec(&test, argc, argv);
