@@ -447,6 +447,8 @@ private slots:
         for (int i = 0; i < 80; ++i)
             QCoreApplication::postEvent(grid,
                                         new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+        // And Ctrl+End, which reads every row without a move.
+        QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier));
         QTRY_COMPARE_WITH_TIMEOUT(messages.messages.size(), 1, 10000);
         QTest::qWait(200);
         QCOMPARE(messages.messages.size(), 1);
