@@ -279,8 +279,10 @@ QMap<QString, QMap<QString, long long>> child(const QString &mode, const QString
                                      .arg(QString::fromLocal8Bit(::strsignal(process.exitCode())))
                                      .toStdString());
     if (process.exitCode() != 0)
-        throw std::runtime_error(
-            QStringLiteral("the child %1 ended with exit code %2").arg(mode).arg(process.exitCode()).toStdString());
+        throw std::runtime_error(QStringLiteral("the child %1 ended with exit code %2")
+                                     .arg(mode)
+                                     .arg(process.exitCode())
+                                     .toStdString());
     QMap<QString, QMap<QString, long long>> result;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("rows-fetched: ")) {
