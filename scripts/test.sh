@@ -11,7 +11,28 @@ cmake --build "$build" -j "$(nproc)"
 
 source "$root/scripts/fbserver.sh"
 work=$(mktemp -d /var/tmp/tallyx-tests.XXXXXX)
-cleanup() { fb_stop; rm -rf "$work"; }
+# A test killed by SIGKILL cannot end what it started: whatever carries this run's folder in its environment
+# is asked to end, then killed.
+end_leftovers() {
+  local p pids=()
+  for p in /proc/[0-9]*; do
+    grep -qzF "TALLYX_TEST_DBDIR=$work/db" "$p/environ" 2>/dev/null && pids+=("${p#/proc/}")
+  done
+  [ ${#pids[@]} -gt 0 ] || return 0
+  echo "Ending what the tests left running: ${pids[*]}" >&2
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    any_running "${pids[@]}" || return 0
+    sleep 0.1
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
+}
+any_running() {
+  local p
+  for p in "$@"; do kill -0 "$p" 2>/dev/null && return 0; done
+  return 1
+}
+cleanup() { unset TALLYX_TEST_DBDIR; end_leftovers; fb_stop; rm -rf "$work"; }
 trap cleanup EXIT
 fb_start
 

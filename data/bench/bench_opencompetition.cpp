@@ -23,7 +23,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
@@ -265,6 +267,22 @@ QMap<QString, QMap<QString, long long>> child(const QString &mode, const QString
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process.start(QCoreApplication::applicationFilePath(), {mode, competition, base});
     process.waitForFinished(-1);
+    // What a child that did not end well printed is no measurement: the run fails.
+    if (process.error() == QProcess::FailedToStart)
+        throw std::runtime_error(QStringLiteral("the child %1 could not be started: %2")
+                                     .arg(mode, process.errorString())
+                                     .toStdString());
+    if (process.exitStatus() == QProcess::CrashExit)
+        throw std::runtime_error(QStringLiteral("the child %1 was ended by signal %2 (%3)")
+                                     .arg(mode)
+                                     .arg(process.exitCode())
+                                     .arg(QString::fromLocal8Bit(::strsignal(process.exitCode())))
+                                     .toStdString());
+    if (process.exitCode() != 0)
+        throw std::runtime_error(QStringLiteral("the child %1 ended with exit code %2")
+                                     .arg(mode)
+                                     .arg(process.exitCode())
+                                     .toStdString());
     QMap<QString, QMap<QString, long long>> result;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("rows-fetched: ")) {

@@ -3,6 +3,7 @@
 // and a run straight after a killed one works.
 #include "ChildProcess.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -45,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBenchSignals)
+TALLYX_TEST_GUILESS_MAIN(TestBenchSignals)
 #include "tst_benchsignals.moc"

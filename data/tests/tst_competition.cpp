@@ -1,6 +1,7 @@
 #include "CompetitionFixture.h"
 #include "TallyxSettings.h"
 #include "TemplateCopy.h"
+#include "TestEnd.h"
 #include "ZintString.h"
 #include "uNetWorkError.h"
 
@@ -409,5 +410,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCompetition)
+TALLYX_TEST_MAIN(TestCompetition)
 #include "tst_competition.moc"

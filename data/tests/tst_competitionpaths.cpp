@@ -2,6 +2,7 @@
 // fails after the copy.
 #include "CompetitionFixture.h"
 #include "TallyxSettings.h"
+#include "TestEnd.h"
 #include "ZintString.h"
 
 #include <QDir>
@@ -226,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCompetitionPaths)
+TALLYX_TEST_MAIN(TestCompetitionPaths)
 #include "tst_competitionpaths.moc"

@@ -4,6 +4,7 @@
 #include "ConnectionCut.h"
 #include "MessageCapture.h"
 #include "TestArrows.h"
+#include "TestEnd.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -305,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRecovery)
+TALLYX_TEST_MAIN(TestRecovery)
 #include "tst_recovery.moc"

@@ -3,6 +3,7 @@
 
 #include "ServerAccess.h"
 #include "TemplateCopy.h"
+#include "TestEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_serveraccess)
+TALLYX_TEST_GUILESS_MAIN(tst_serveraccess)
 #include "tst_serveraccess.moc"

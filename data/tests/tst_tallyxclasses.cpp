@@ -1,3 +1,4 @@
+#include "TestEnd.h"
 #include "uTallyxClasses.h"
 #include "TestArrows.h"
 #include "uTallyxData.h"
@@ -351,5 +352,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTallyxClasses)
+TALLYX_TEST_GUILESS_MAIN(TestTallyxClasses)
 #include "tst_tallyxclasses.moc"

@@ -1,6 +1,7 @@
 #include "CompetitionFixture.h"
 #include "MessageCapture.h"
 #include "TestArrows.h"
+#include "TestEnd.h"
 
 #include <QtTest>
 
@@ -553,5 +554,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTallyxData)
+TALLYX_TEST_GUILESS_MAIN(TestTallyxData)
 #include "tst_tallyxdata.moc"

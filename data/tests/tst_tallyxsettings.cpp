@@ -2,6 +2,7 @@
 // file edited by hand or written by QSettings reads as meant, and the file stays its owner's alone.
 
 #include "TallyxSettings.h"
+#include "TestEnd.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -121,5 +122,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_tallyxsettings)
+TALLYX_TEST_GUILESS_MAIN(tst_tallyxsettings)
 #include "tst_tallyxsettings.moc"

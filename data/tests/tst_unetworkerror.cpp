@@ -1,6 +1,7 @@
 // The connection-error dialog as a user sees it: the names as typed, each beside its text on the same line,
 // in the windows' common font.
 
+#include "TestEnd.h"
 #include "WindowStyle.h"
 #include "uNetWorkError.h"
 
@@ -67,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_unetworkerror)
+TALLYX_TEST_MAIN(tst_unetworkerror)
 #include "tst_unetworkerror.moc"

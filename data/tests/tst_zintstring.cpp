@@ -1,3 +1,4 @@
+#include "TestEnd.h"
 #include "ZintString.h"
 
 #include <QSysInfo>
@@ -33,5 +34,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestZintString)
+TALLYX_TEST_GUILESS_MAIN(TestZintString)
 #include "tst_zintstring.moc"

@@ -8,6 +8,7 @@
 #include "RunEnd.h"
 #include "TcpRelay.h"
 #include "TerminationSignal.h"
+#include "TestEnd.h"
 #include "uFieldrunCompetition.h"
 #include "uStandardGUIClasses.h"
 #include "uTallyxMain.h"
@@ -237,5 +238,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClosing)
+TALLYX_TEST_MAIN(TestClosing)
 #include "tst_closing.moc"

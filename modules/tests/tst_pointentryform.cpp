@@ -2,6 +2,7 @@
 #include "ModalButton.h"
 #include "PlainText.h"
 #include "PointEntryFixture.h"
+#include "TestEnd.h"
 #include "uDuelmatch.h"
 #include "uFieldrunCompetition.h"
 #include "uStandardGUIClasses.h"
@@ -452,5 +453,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPointEntryForm)
+TALLYX_TEST_MAIN(TestPointEntryForm)
 #include "tst_pointentryform.moc"

@@ -5,6 +5,7 @@
 #include "MessageCapture.h"
 #include "ModalButton.h"
 #include "PointEntryFixture.h"
+#include "TestEnd.h"
 #include "uDuelmatch.h"
 #include "uFieldrunCompetition.h"
 #include "uStandardGUIClasses.h"
@@ -309,5 +310,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPointEntryScorers)
+TALLYX_TEST_MAIN(TestPointEntryScorers)
 #include "tst_pointentryscorers.moc"

@@ -4,6 +4,7 @@
 #include "ModalButton.h"
 #include "PointEntryFixture.h"
 #include "PointModule.h"
+#include "TestEnd.h"
 #include "ZintString.h"
 #include "uStandardGUIClasses.h"
 #include "uTallyxMain.h"
@@ -194,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPointModules)
+TALLYX_TEST_MAIN(TestPointModules)
 #include "tst_pointmodules.moc"

@@ -1,3 +1,4 @@
+#include "TestEnd.h"
 #include "uStandardGUIClasses.h"
 
 #include "Exception.h"
@@ -177,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStandardGUIClasses)
+TALLYX_TEST_MAIN(TestStandardGUIClasses)
 #include "tst_standardguiclasses.moc"

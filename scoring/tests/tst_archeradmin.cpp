@@ -10,6 +10,7 @@
 #include "SideBar.h"
 #include "SideBarItem.h"
 #include "TcpRelay.h"
+#include "TestEnd.h"
 #include "uArcherAdmin.h"
 #include "uEditCountry.h"
 
@@ -710,5 +711,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestArcherAdmin)
+TALLYX_TEST_MAIN(TestArcherAdmin)
 #include "tst_archeradmin.moc"

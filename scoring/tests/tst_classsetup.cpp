@@ -8,6 +8,7 @@
 #include "ModalButton.h"
 #include "ModalRunner.h"
 #include "TcpRelay.h"
+#include "TestEnd.h"
 #include "uClassSetup.h"
 
 #include <QPushButton>
@@ -325,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClassSetup)
+TALLYX_TEST_MAIN(TestClassSetup)
 #include "tst_classsetup.moc"

@@ -1,5 +1,6 @@
 #include "CompetitionFile.h"
 #include "Exception.h"
+#include "TestEnd.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -146,5 +147,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCompetitionFile)
+TALLYX_TEST_GUILESS_MAIN(TestCompetitionFile)
 #include "tst_competitionfile.moc"

@@ -5,6 +5,7 @@
 #include "ModalButton.h"
 #include "ScoringFixture.h"
 #include "TallyxSettings.h"
+#include "TestEnd.h"
 #include "WindowStyle.h"
 #include "ZintString.h"
 #include "uCreateNewCompetition.h"
@@ -467,5 +468,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCreateNewCompetition)
+TALLYX_TEST_MAIN(TestCreateNewCompetition)
 #include "tst_createnewcompetition.moc"

@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "OpenCompetition.h"
+#include "TestEnd.h"
 #include "uLabels.h"
 
 #include <QPrinter>
@@ -197,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLabels)
+TALLYX_TEST_MAIN(TestLabels)
 #include "tst_labels.moc"

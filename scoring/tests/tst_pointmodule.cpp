@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "PointModule.h"
+#include "TestEnd.h"
 #include "ZintString.h"
 #include "uTallyxData.h"
 
@@ -129,5 +130,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPointModule)
+TALLYX_TEST_MAIN(TestPointModule)
 #include "tst_pointmodule.moc"

@@ -7,6 +7,7 @@
 #include "ModalButton.h"
 #include "SideBar.h"
 #include "SideBarItem.h"
+#include "TestEnd.h"
 #include "uClassValues.h"
 #include "uCreatePrints.h"
 #include "uLabels.h"
@@ -315,5 +316,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintDialogs)
+TALLYX_TEST_MAIN(TestPrintDialogs)
 #include "tst_printdialogs.moc"

@@ -1,4 +1,5 @@
 #include "RangeLanes.h"
+#include "TestEnd.h"
 
 #include <QtTest>
 
@@ -115,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRangeLanes)
+TALLYX_TEST_GUILESS_MAIN(TestRangeLanes)
 #include "tst_rangelanes.moc"

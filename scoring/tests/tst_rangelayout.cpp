@@ -2,6 +2,7 @@
 #include "ArcherSorting.h"
 #include "MessageCapture.h"
 #include "RangeLayoutChecks.h"
+#include "TestEnd.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -507,5 +508,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRangeLayout)
+TALLYX_TEST_MAIN(TestRangeLayout)
 #include "tst_rangelayout.moc"

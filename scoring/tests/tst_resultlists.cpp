@@ -7,6 +7,7 @@
 #include "OtherLists.h"
 #include "PrintoutHtml.h"
 #include "TeamResult.h"
+#include "TestEnd.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -346,5 +347,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestResultLists)
+TALLYX_TEST_MAIN(TestResultLists)
 #include "tst_resultlists.moc"

@@ -5,6 +5,7 @@
 #include "ListFilter.h"
 #include "PrintoutHtml.h"
 #include "TeamResult.h"
+#include "TestEnd.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -337,5 +338,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResultRows)
+TALLYX_TEST_GUILESS_MAIN(TestResultRows)
 #include "tst_resultrows.moc"

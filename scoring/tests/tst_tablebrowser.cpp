@@ -10,6 +10,7 @@
 #include "SqlStatement.h"
 #include "TallyxSettings.h"
 #include "TcpRelay.h"
+#include "TestEnd.h"
 #include "uTableBrowser.h"
 #include "uToolBox.h"
 
@@ -548,6 +549,8 @@ private slots:
         for (int i = 0; i < 80; ++i)
             QCoreApplication::postEvent(grid,
                                         new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier));
+        // And Ctrl+End, which reads every row without a move.
+        QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier));
         QTRY_COMPARE_WITH_TIMEOUT(messages.messages.size(), 1, 10000);
         QTest::qWait(200);
         QCOMPARE(messages.messages.size(), 1);
@@ -624,5 +627,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableBrowser)
+TALLYX_TEST_MAIN(TestTableBrowser)
 #include "tst_tablebrowser.moc"

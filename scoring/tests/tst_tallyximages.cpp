@@ -2,6 +2,7 @@
 #include "SideBarContainer.h"
 #include "SideBarItem.h"
 #include "TallyxImages.h"
+#include "TestEnd.h"
 #include "WindowStyle.h"
 
 #include <QAction>
@@ -86,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTallyxImages)
+TALLYX_TEST_MAIN(TestTallyxImages)
 #include "tst_tallyximages.moc"

@@ -11,6 +11,7 @@
 #include "TallyxImages.h"
 #include "TallyxSettings.h"
 #include "TcpRelay.h"
+#include "TestEnd.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
 #include "ZintString.h"
@@ -597,5 +598,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTallyxMain)
+TALLYX_TEST_MAIN(TestTallyxMain)
 #include "tst_tallyxmain.moc"

@@ -5,6 +5,7 @@
 #include "OpenCompetition.h"
 #include "SideBar.h"
 #include "SideBarItem.h"
+#include "TestEnd.h"
 #include "uToolBox.h"
 
 #include <QAction>
@@ -190,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolbox)
+TALLYX_TEST_MAIN(TestToolbox)
 #include "tst_toolbox.moc"

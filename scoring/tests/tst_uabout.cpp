@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "ModalButton.h"
+#include "TestEnd.h"
 #include "UAbout.h"
 #include "WindowStyle.h"
 
@@ -73,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAbout)
+TALLYX_TEST_MAIN(TestAbout)
 #include "tst_uabout.moc"

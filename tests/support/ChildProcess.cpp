@@ -1,15 +1,15 @@
 #include "ChildProcess.h"
 
+#include "TestEnd.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,56 +20,11 @@ extern char **environ;
 
 namespace {
 
-// The children that are running, for the handler below; 0 marks a free place.
-std::atomic<pid_t> running[64];
-
-void noteRunning(pid_t pid)
+// To the child, and to the process group it leads (a child that made a session of its own).
+void signalWithGroup(pid_t pid, int signal)
 {
-    for (auto &place : running) {
-        pid_t free = 0;
-        if (place.compare_exchange_strong(free, pid)) return;
-    }
-}
-
-void noteEnded(pid_t pid)
-{
-    for (auto &place : running) {
-        pid_t ended = pid;
-        if (place.compare_exchange_strong(ended, 0)) return;
-    }
-}
-
-// The test ends by a signal: its children (with their process groups) first, then the test, by the signal's
-// default action (the handler is reset on entry, and the signal raised again is delivered on return).
-void killChildren(int signal)
-{
-    const int saved = errno;
-    for (auto &place : running) {
-        const pid_t pid = place.load();
-        if (pid <= 0) continue;
-        if (::getpgid(pid) == pid) ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-    }
-    ::raise(signal);
-    errno = saved;
-}
-
-// Once, for the signals the test leaves at their default action.
-void watchTestEnd()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            struct sigaction current = {};
-            ::sigaction(signal, nullptr, &current);
-            if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
-            struct sigaction action = {};
-            action.sa_handler = killChildren;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESETHAND;
-            ::sigaction(signal, &action, nullptr);
-        }
-    });
+    if (::getpgid(pid) == pid) ::kill(-pid, signal);
+    ::kill(pid, signal);
 }
 
 } // namespace
@@ -77,7 +32,7 @@ void watchTestEnd()
 ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
                            const QStringList &environment)
 {
-    watchTestEnd();
+    endChildrenOnSignals();
     std::vector<QByteArray> storage;
     storage.push_back(program.toLocal8Bit());
     for (const QString &argument : arguments)
@@ -114,8 +69,10 @@ ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Only what may run between fork and exec in a process of several threads.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Only what may run between fork and exec in a process of several threads. The end of the thread
+        // that started it asks it to end, as the test's own end would (a test started as a child ends its
+        // own children then).
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
@@ -141,7 +98,6 @@ ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
         return;
     }
     m_pid = pid;
-    noteRunning(pid);
     m_stdout = out[0];
     m_stderr = err[0];
 }
@@ -149,9 +105,11 @@ ChildProcess::ChildProcess(const QString &program, const QStringList &arguments,
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && !m_ended) {
-        ::kill(m_pid, SIGKILL);
-        noteEnded(m_pid);
-        ::waitpid(m_pid, &m_status, 0);
+        signalWithGroup(m_pid, SIGTERM);
+        if (!waitForEnd(int(ChildEndLimit.count()))) {
+            signalWithGroup(m_pid, SIGKILL);
+            ::waitpid(m_pid, &m_status, 0);
+        }
     }
     if (m_stdout >= 0) ::close(m_stdout);
     if (m_stderr >= 0) ::close(m_stderr);
@@ -215,11 +173,7 @@ bool ChildProcess::waitForEnd(int milliseconds)
     clock.start();
     while (!m_ended) {
         readAvailable();
-        // Forgotten by the handler before it is reaped, so that its number is never someone else's there.
-        siginfo_t info = {};
-        if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
-            noteEnded(m_pid);
-            ::waitpid(m_pid, &m_status, 0);
+        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
             m_ended = true;
             break;
         }

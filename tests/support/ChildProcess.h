@@ -3,9 +3,11 @@
 // seen only there). Its standard output is read by the test; its error output is kept too and passed on to
 // the test's.
 //
-// It starts with no signal blocked, and never outlives the test: it is killed when the thread that started
-// it ends, however that ends (SIGKILL included), and when the test ends by SIGTERM, SIGINT or SIGHUP it is
-// killed with its process group, should it lead one, before the test ends by that signal.
+// It starts with no signal blocked, and never outlives the test: it gets SIGTERM when the thread that started
+// it ends, however that ends (SIGKILL included), and ends with the test as TestEnd.h says (also in a test's
+// child that starts children of its own).
+
+#include "TestEnd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +21,9 @@ class ChildProcess
 public:
     // Starts `program` with `arguments`; `environment` entries ("NAME=value") are added to the test's own.
     ChildProcess(const QString &program, const QStringList &arguments, const QStringList &environment = {});
-    ~ChildProcess(); // a child still running is killed
+    // A child still running is asked to end (SIGTERM, to its process group too should it lead one), and
+    // killed after ChildEndLimit.
+    ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
@@ -68,7 +72,10 @@ QString childMode();
     {                                                                                                        \
         Application application(argc, argv);                                                                 \
         if (const QString mode = childMode(); !mode.isEmpty()) return runChild(mode);                        \
+        int testArgc = argc;                                                                                 \
+        char **testArgv = argv;                                                                              \
+        beginTest(testArgc, testArgv);                                                                       \
         TestClass test;                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        return QTest::qExec(&test, testArgc, testArgv);                                                      \
     }

@@ -1,9 +1,12 @@
 #pragma once
 // For widget tests: while it lives, message boxes are recorded instead of shown, and questions get the
-// answers queued with answer() (No once the queue is empty).
+// answers queued with answer() (No once the queue is empty). Each box runs the events due while it is "up",
+// as a box on screen runs its own event loop: what was posted before it (queued boxes, keys, fetches) runs
+// then, and a second box opened meanwhile is recorded too.
 
 #include "MessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QStringList>
 
@@ -16,10 +19,13 @@ public:
     {
         m_previous = ui::setMessageHandler([this](const ui::Message &message) {
             messages.append(message);
+            // Answers go to the boxes in the order they opened, a box opened by this one's events after it.
+            const ui::Answer answer = message.buttons == ui::MessageButtons::Ok ? ui::Answer::Ok
+                                      : m_answers.isEmpty()                     ? ui::Answer::No
+                                                                                : m_answers.takeFirst();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             if (whileShown) whileShown(message);
-            if (message.buttons == ui::MessageButtons::Ok)
-                return ui::Answer::Ok;
-            return m_answers.isEmpty() ? ui::Answer::No : m_answers.takeFirst();
+            return answer;
         });
     }
     ~MessageCapture() { ui::setMessageHandler(std::move(m_previous)); }

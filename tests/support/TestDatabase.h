@@ -1,6 +1,6 @@
 #pragma once
 // A throwaway copy of the template database in the folder the test script shares with the server
-// (TALLYX_TEST_DBDIR), removed when the guard goes.
+// (TALLYX_TEST_DBDIR: the test's own folder in it, TestEnd.h), removed when the guard goes.
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #pragma once
-// An X server of the test's own (Xvfb) on a free display, ended with the test.
+// An X server of the test's own (Xvfb) on a display it picks itself, ended with the test by SIGTERM, so that
+// it removes its lock (/tmp/.X<n>-lock) and socket as it goes.
 
 #include "ChildProcess.h"
 

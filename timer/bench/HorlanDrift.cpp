@@ -112,6 +112,20 @@ public:
     BusyProcesses(const BusyProcesses &) = delete;
     BusyProcesses &operator=(const BusyProcesses &) = delete;
     size_t size() const { return children.size(); }
+    // How the first of them that ended did ("signal 11"), empty while all run: a run without its load is
+    // no measurement under load.
+    std::string ended() const
+    {
+        for (const pid_t child : children) {
+            // Looked at, not reaped: the destructor reaps them all.
+            siginfo_t info = {};
+            if (waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != child)
+                continue;
+            return info.si_code == CLD_EXITED ? "exit code " + std::to_string(info.si_status)
+                                              : "signal " + std::to_string(info.si_status);
+        }
+        return {};
+    }
 
 private:
     std::vector<pid_t> children;
@@ -222,7 +236,13 @@ int main(int argc, char *argv[])
         std::printf("Loaded run: %d ticks with %zu busy processes on %u cores...\n", seconds, load.size(),
                     std::thread::hardware_concurrency());
         std::fflush(stdout);
-        report("loaded", seconds, runEnd(seconds, true));
+        const EndResult result = runEnd(seconds, true);
+        if (const std::string how = load.ended(); !how.empty()) {
+            std::fprintf(stderr, "A busy process ended during the loaded run (%s): it is no measurement.\n",
+                         how.c_str());
+            return 1;
+        }
+        report("loaded", seconds, result);
     }
     return 0;
 }

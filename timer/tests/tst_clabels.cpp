@@ -2,6 +2,7 @@
 
 #include "CLabels.h"
 #include "EMailLabel.h"
+#include "TestEnd.h"
 
 #include <QDesktopServices>
 #include <QEnterEvent>
@@ -177,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_clabels)
+TALLYX_TEST_MAIN(tst_clabels)
 #include "tst_clabels.moc"

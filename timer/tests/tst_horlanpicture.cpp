@@ -7,6 +7,7 @@
 #include "MetafileDrawing.h"
 #include "MetafileFixtures.h"
 #include "PictureJob.h"
+#include "TestEnd.h"
 #include "WmfToSvg.h"
 
 #include <QDir>
@@ -696,5 +697,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_horlanpicture)
+TALLYX_TEST_MAIN(tst_horlanpicture)
 #include "tst_horlanpicture.moc"

@@ -1,6 +1,7 @@
 // The sound signals the build writes into the program folder: two blasts, one, three.
 
 #include "HorlanSound.h"
+#include "TestEnd.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
@@ -106,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_horlansound)
+TALLYX_TEST_GUILESS_MAIN(tst_horlansound)
 #include "tst_horlansound.moc"

@@ -1,6 +1,7 @@
 // The language file: Danish without it, English for missing keys, Windows-1252 text.
 
 #include "ProgramFolder.h"
+#include "TestEnd.h"
 #include "uHorlanStrings.h"
 
 #include <QElapsedTimer>
@@ -282,5 +283,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_horlanstrings)
+TALLYX_TEST_GUILESS_MAIN(tst_horlanstrings)
 #include "tst_horlanstrings.moc"

@@ -1,5 +1,6 @@
 // The threaded timer's rules, with short intervals.
 
+#include "TestEnd.h"
 #include "ThdTimer.h"
 
 #include <QCoreApplication>
@@ -288,5 +289,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_thdtimer)
+TALLYX_TEST_GUILESS_MAIN(tst_thdtimer)
 #include "tst_thdtimer.moc"

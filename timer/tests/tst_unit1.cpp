@@ -6,6 +6,7 @@
 #include "MetafileFixtures.h"
 #include "PictureJob.h"
 #include "ProgramFolder.h"
+#include "TestEnd.h"
 #include "ThdTimer.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -727,5 +728,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_unit1)
+TALLYX_TEST_MAIN(tst_unit1)
 #include "tst_unit1.moc"

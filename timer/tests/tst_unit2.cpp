@@ -2,6 +2,7 @@
 
 #include "HorlanTestSupport.h"
 #include "ProgramFolder.h"
+#include "TestEnd.h"
 #include "Unit2.h"
 #include "uHorlanStrings.h"
 
@@ -340,5 +341,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_unit2)
+TALLYX_TEST_MAIN(tst_unit2)
 #include "tst_unit2.moc"

@@ -3,6 +3,7 @@
 #include "CLabels.h"
 #include "EMailLabel.h"
 #include "ProgramFolder.h"
+#include "TestEnd.h"
 #include "Unit3.h"
 #include "ZintString.h"
 
@@ -68,5 +69,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_unit3)
+TALLYX_TEST_MAIN(tst_unit3)
 #include "tst_unit3.moc"

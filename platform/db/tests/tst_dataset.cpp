@@ -5,6 +5,7 @@
 #include "Table.h"
 #include "TallyxSettings.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 #include "Transaction.h"
 
 #include <QtTest>
@@ -434,5 +435,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataSet)
+TALLYX_TEST_GUILESS_MAIN(TestDataSet)
 #include "tst_dataset.moc"

@@ -5,6 +5,7 @@
 #include "Query.h"
 #include "TallyxSettings.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 #include "Transaction.h"
 
 #include <QSignalSpy>
@@ -154,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDataSetView)
+TALLYX_TEST_GUILESS_MAIN(TestDataSetView)
 #include "tst_datasetview.moc"

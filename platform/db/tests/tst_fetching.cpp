@@ -6,6 +6,7 @@
 #include "SqlStatement.h"
 #include "TallyxSettings.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 #include "Transaction.h"
 
 #include <QtTest>
@@ -163,5 +164,5 @@ private:
     std::unique_ptr<Query> query;
 };
 
-QTEST_GUILESS_MAIN(TestFetching)
+TALLYX_TEST_GUILESS_MAIN(TestFetching)
 #include "tst_fetching.moc"

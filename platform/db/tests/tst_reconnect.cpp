@@ -10,6 +10,7 @@
 #include "Table.h"
 #include "TcpRelay.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 #include "Transaction.h"
 
 #include <QSignalSpy>
@@ -1074,5 +1075,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReconnect)
+TALLYX_TEST_GUILESS_MAIN(TestReconnect)
 #include "tst_reconnect.moc"

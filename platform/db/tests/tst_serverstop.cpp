@@ -5,6 +5,7 @@
 #include "Query.h"
 #include "TallyxSettings.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 #include "Transaction.h"
 
 #include <QElapsedTimer>
@@ -87,5 +88,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerStop)
+TALLYX_TEST_GUILESS_MAIN(TestServerStop)
 #include "tst_serverstop.moc"

@@ -1,5 +1,6 @@
 #include "DateTime.h"
 #include "SqlText.h"
+#include "TestEnd.h"
 
 #include <QtTest>
 
@@ -111,5 +112,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqlText)
+TALLYX_TEST_GUILESS_MAIN(TestSqlText)
 #include "tst_sqltext.moc"

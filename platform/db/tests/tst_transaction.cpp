@@ -6,6 +6,7 @@
 #include "SqlStatement.h"
 #include "TallyxSettings.h"
 #include "TestDatabase.h"
+#include "TestEnd.h"
 #include "Transaction.h"
 
 #include <QElapsedTimer>
@@ -443,5 +444,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransaction)
+TALLYX_TEST_GUILESS_MAIN(TestTransaction)
 #include "tst_transaction.moc"

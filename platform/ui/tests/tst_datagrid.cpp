@@ -1,5 +1,6 @@
 // The data grid typed into and clicked like a user, on archer rows of a throwaway competition database.
 #include "DataGrid.h"
+#include "TestEnd.h"
 
 #include "ConnectionCut.h"
 #include "Database.h"
@@ -707,5 +708,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDataGrid)
+TALLYX_TEST_MAIN(TestDataGrid)
 #include "tst_datagrid.moc"

@@ -1,9 +1,11 @@
 #include "ErrorHandling.h"
+#include "Exception.h"
 #include "MessageBoxes.h"
 #include "PlainText.h"
 #include "WaitCursor.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
+#include "TestEnd.h"
 
 #include <QAction>
 #include <QDialog>
@@ -15,6 +17,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 Q_DECLARE_METATYPE(ui::Answer)
 
@@ -128,6 +131,37 @@ private slots:
         QVERIFY(ui::runGuarded([] {}));
         QVERIFY(!ui::runGuarded([] { throw 42; }));
         QCOMPARE(messages.texts().last(), QStringLiteral("Unknown error"));
+    }
+
+    // A lost connection's box is the only one while it is up, as on screen, where its events run meanwhile:
+    // an action queued before it meets the loss then, and a fetch inside a paint meets it at the box's last
+    // moment (its box would come once this one closed); neither shows a box. The next action shows its own.
+    void oneLossBoxWhileOneIsUp()
+    {
+        MessageCapture messages;
+        const auto lose = [] {
+            throw db::ConnectionError::lost(QStringLiteral("localhost/3050"),
+                                            QStringLiteral("Error reading data from the connection."));
+        };
+        bool queuedRan = false;
+        const QObject queue;
+        QTimer::singleShot(0, &queue, [&] { queuedRan = !ui::runGuarded(lose); });
+        bool paintFailed = false;
+        messages.whileShown = [&](const ui::Message &) {
+            if (std::exchange(paintFailed, true)) return;
+            try {
+                lose();
+            } catch (...) {
+                ui::showCurrentErrorLater();
+            }
+        };
+        QVERIFY(!ui::runGuarded(lose));
+        QCoreApplication::processEvents();
+        QVERIFY(queuedRan);
+        QCOMPARE(messages.messages.size(), 1);
+        QVERIFY(!ui::connectionLossPending());
+        QVERIFY(!ui::runGuarded(lose));
+        QCOMPARE(messages.messages.size(), 2);
     }
 
     void escapedErrorIsShown()
@@ -273,6 +307,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    beginTest(argc, argv);
     ui::Application app(argc, argv);
     TestErrorHandling test;
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,7 @@
 #include "SideBar.h"
 #include "SideBarContainer.h"
 #include "SideBarItem.h"
+#include "TestEnd.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -177,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSideBar)
+TALLYX_TEST_MAIN(TestSideBar)
 #include "tst_sidebar.moc"
