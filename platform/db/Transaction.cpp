@@ -108,7 +108,10 @@ void Transaction::start()
             tpb->dispose();
         fb::raise(error, {}, d->database);
     }
-    if (!d->journal.empty()) redoLostChanges();
+    if (!d->journal.empty())
+        redoLostChanges();
+    else
+        d->restarted = false; // nothing to make again
 }
 
 void Transaction::setJournaling(bool on)

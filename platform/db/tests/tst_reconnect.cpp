@@ -849,6 +849,47 @@ private slots:
         QCOMPARE(other.value("select NAME from COUNTRY where COUNTRYNUMBER = 1"), stored);
     }
 
+    // A snapshot begun anew after another user's change, whose making again then met a row another user
+    // held: what the later making again leaves out is still told as following that change, not a lost
+    // connection. Here the held row is one the transaction's statement did not touch at first (a country
+    // committed after it began), so that it is held while the transaction holds its own rows.
+    void restartThatMetAHeldRowIsStillToldAsARestart()
+    {
+        Journal j;
+        OtherUser other(j.file);
+        j.transaction.setLockTimeout(0);
+        j.transaction.commit(); // begun again without waiting for locks
+        for (DataSet *dataSet : std::initializer_list<DataSet *>{&j.countries, &j.competition, &j.archers})
+            dataSet->open();
+        j.change("rename 1 Mine");
+        j.change("run update COUNTRY set CONTACT = 'All' where COUNTRYNUMBER > 0");
+        other.run("insert into COUNTRY (COUNTRYNUMBER, NAME) values (3, 'Three')");
+        other.run("update ARCHER set LANE = '1B' where ARCHERID = 10");
+        other.hold("update COUNTRY set CONTACT = 'Held' where COUNTRYNUMBER = 3");
+        QVERIFY(j.archers.locate("ARCHERID", 10));
+        j.archers.edit();
+        j.archers.fieldByName("LANENO").setAsInteger(7);
+        QVERIFY_THROWS_EXCEPTION(LockConflictError, j.archers.post()); // another user changed archer 10
+        // Begun anew: making the statement again meets country 3, held.
+        QVERIFY_THROWS_EXCEPTION(LockConflictError, j.archers.post());
+        QVERIFY(j.transaction.hasLostChanges());
+        other.endHold(false);
+        other.run("update COUNTRY set NAME = 'Theirs' where COUNTRYNUMBER = 1");
+        j.archers.post();
+        QString message;
+        try {
+            j.transaction.commit();
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith("1 of the changes made here could not be made again after another user "
+                                    "changed the same rows:\rCOUNTRY with COUNTRYNUMBER 1"),
+                 qPrintable(message));
+        j.transaction.commit();
+        QCOMPARE(j.stored(), (QStringList{"1 Theirs / All", "2 Two / All", "3 Three / All",
+                                          "archer 10 Anna 1B 7", "competition First"}));
+    }
+
     // A journaling snapshot whose change met another user's change of a row begins anew, on the rows as
     // committed then: its earlier changes are made again first, its datasets are read again where they stood
     // with the row in edit as typed, and that row is stored over the other user's change (his change of
