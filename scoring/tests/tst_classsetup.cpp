@@ -272,6 +272,77 @@ private slots:
                  QString("Compound bow"));
     }
 
+    // The connection goes during one of OK's two commits: sent, with its answer lost, those classes may be
+    // stored (they are here), and the box says so, not that they were not; lost before the commit was sent,
+    // it says they were not stored. OK again stores the rest, nothing twice.
+    void okWhoseCommitLostItsAnswer_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("template's answer lost")
+            << "template" << true << "The template's classes may not have been stored: the connection";
+        QTest::newRow("competition's answer lost")
+            << "competition" << true
+            << "The competition's classes may not have been stored (the template's were): the connection";
+        QTest::newRow("competition's connection cut before its commit was sent")
+            << "competition" << false
+            << "The competition's classes were not stored (the template's were): the connection";
+    }
+    void okWhoseCommitLostItsAnswer()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, sent);
+        QFETCH(QString, expected);
+        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')"});
+        const bool competition = database == "competition";
+        db::Transaction &transaction = competition ? s.f.dm.IBTransCompetition : s.f.dm.IBTransBaseClasses;
+        auto cut = [&, once = true](db::Transaction &committed) mutable {
+            if (&committed != &transaction || !std::exchange(once, false)) return;
+            cutConnection(*transaction.database());
+            transaction.database()->tableNames(); // meets the cut
+        };
+        MessageCapture boxes;
+        int imported = 0;
+        const bool ok = s.run([&](TfrmClassSetup &w) {
+            const auto noHooks = qScopeGuard([] {
+                db::Transaction::setBeforeServerCommit({});
+                db::Transaction::setAfterServerCommit({});
+            });
+            ClassSetup::click(w.dxbShootingClassImportAll);
+            imported = w.wwdbgShootingclass->model()->rowCount();
+            QAbstractItemModel *model = w.wwdbgBaseBowTypes->model();
+            model->setData(model->index(1, 0), "Compound bow");
+            QVERIFY(w.wwdbgBaseBowTypes->postPending());
+            model = w.wwdbgBowTypes->model();
+            model->setData(model->index(0, 0), "Recurve bow");
+            (sent ? db::Transaction::setAfterServerCommit : db::Transaction::setBeforeServerCommit)(cut);
+
+            ClassSetup::click(w.dxbOK);
+            QVERIFY(w.isVisible());
+            QCOMPARE(boxes.messages.size(), 1);
+            const QString text = boxes.texts().first();
+            QVERIFY2(text.startsWith(expected), qPrintable(text));
+            QCOMPARE(text.contains("may be stored already"), sent);
+            QCOMPARE(text.contains("Press OK again once the cause is mended: that finds out what reached the "
+                                   "database and stores only what is missing, nothing twice. Or close the "
+                                   "dialog to discard it; what reached the database stays."),
+                     sent);
+            QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt(),
+                     competition && sent ? imported : 0);
+
+            ClassSetup::click(w.dxbOK);
+            QCOMPARE(boxes.messages.size(), 1);
+            QVERIFY(!w.isVisible());
+        });
+        QVERIFY(ok);
+        QVERIFY(imported > 0);
+        QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt(), imported);
+        QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"), QString("Recurve bow"));
+        QCOMPARE(s.base.value("select DESCRIPTION from BASEBOWTYPES where TYPENO = 2").toString(),
+                 QString("Compound bow"));
+    }
+
     // Another program renamed a class after the dialog opened: the user's name for it is stored over that at
     // once, with everything else done in the dialog.
     void okStoresOverAChangeCommittedSinceTheDialogOpened()
