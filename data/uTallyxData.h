@@ -29,7 +29,8 @@
 //   connection went after the commit was sent (its answer lost, db::DatabaseError::commitUndecided()), it
 //   says that the work may not have been stored, not that it was not, and that the next OK (or close) finds
 //   out what reached the database and stores only what is missing, nothing twice; so do its later failures
-//   until a start has read whether the commit landed.
+//   until a start has read whether the commit landed. A connection lost once OK's commit was answered (as the
+//   datasets are read again) leaves nothing unstored: the window closes, and the next action tells of it.
 // - The point-entry window (IBTransPoints, not journaling): a store that meets the loss says the arrows were
 //   not stored (may not have been, where the commit's answer was lost) and keeps the values shown; the next
 //   move or close stores them, an arrow that holds its value already being left as it is. As Tallyx closes,

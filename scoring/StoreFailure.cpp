@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "ErrorHandling.h"
 #include "Exception.h"
+#include "Transaction.h"
 
 #include <QRegularExpression>
 
@@ -48,6 +49,18 @@ bool StoreUndecided()
         throw;
     } catch (const db::DatabaseError &error) {
         return error.commitUndecided();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StoredBeforeTheLoss(const db::Transaction &transaction)
+{
+    try {
+        throw;
+    } catch (const db::ConnectionError &error) {
+        // A commit that failed, or was not answered, keeps its changes for the next try.
+        return !error.commitUndecided() && !transaction.active() && !transaction.hasLostChanges();
     } catch (...) {
         return false;
     }

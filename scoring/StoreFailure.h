@@ -6,6 +6,7 @@
 
 namespace db {
 class DataSet;
+class Transaction;
 }
 
 // Why the database did not store something, for the error being handled (call it only inside a catch
@@ -20,6 +21,11 @@ extern const QString PressOkAgain;
 // before its answer came, so what it was to store may be stored already (db::DatabaseError). Call it only
 // inside a catch block.
 bool StoreUndecided();
+
+// Whether the error being handled is a lost connection that `transaction` met with nothing left to store:
+// once its commit was answered (as its datasets were read again), or with nothing done. The work is stored;
+// the next action tells of the loss. Call it only inside a catch block.
+bool StoredBeforeTheLoss(const db::Transaction &transaction);
 
 // "<what was not stored>: <why>", a blank line, and what the user can do: `again` (the action that tries
 // once more) once the cause is mended, or `otherwise`. Where the commit is undecided (StoreUndecided()),

@@ -642,6 +642,48 @@ private slots:
         QCOMPARE(a.f.dm.ArcherList->count(), 3);
     }
 
+    // The connection goes right after OK's commit was answered, as the window's data are read again: all of
+    // it is stored, so the window closes, and no box says it was not.
+    void okCommittedThenTheConnectionWent_data()
+    {
+        QTest::addColumn<bool>("outage");
+        QTest::newRow("connection cut") << false;
+        QTest::newRow("network gone") << true;
+    }
+    void okCommittedThenTheConnectionWent()
+    {
+        QFETCH(bool, outage);
+        TcpRelay relay;
+        Admin a(Admin::sample(), outage ? QString("localhost/%1").arg(relay.port()) : QString());
+        db::Database &database = a.f.dm.IBDBCompetition;
+        MessageCapture shown;
+        const auto steps = [&](TfrmAdmin &w) {
+            const auto noHook = qScopeGuard([] { db::Transaction::setAfterServerCommit({}); });
+            answerName("Norway");
+            w.acAddCountry->trigger();
+            Admin::select(w, "Denmark");
+            w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "USERDEF2"), "20");
+            db::Transaction::setAfterServerCommit([&, once = true](db::Transaction &committed) mutable {
+                if (&committed != &a.f.dm.IBTransCompetition || !std::exchange(once, false)) return;
+                outage ? relay.stop() : cutConnection(database); // met by the next request
+            });
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            QVERIFY2(!w.isVisible(), qPrintable(shown.texts().join("\n")));
+        };
+        // As the main window runs the action: an error that escapes it is shown.
+        ui::runGuarded([&] { a.run(steps); });
+        relay.start();
+        // Connected again at once here, the window's ending says nothing; where it cannot, one box tells it.
+        QCOMPARE(shown.texts().size(), outage ? 1 : 0);
+        for (const QString &text : shown.texts())
+            QVERIFY2(text.startsWith("The connection to the database server") && !text.contains("not stored"),
+                     qPrintable(text));
+        QCOMPARE(
+            a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+            QString("Denmark|Norway|Sweden"));
+        QCOMPARE(a.f.side.value("select USERDEF2 from ARCHER where ARCHERID = 10").toString(), QString("20"));
+    }
+
     // Another program changed and committed an archer after the window opened: the user's change of the
     // same archer, posted in the grid or left in edit for OK, is stored over it at once (his change of
     // another column stays), with everything else done in the window.
