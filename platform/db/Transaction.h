@@ -28,9 +28,9 @@
 //
 // A commit whose connection went after it was sent (its answer lost) raises the lost connection's error with
 // DatabaseError::commitUndecided() set: what it stores may have landed (but for a journal that held nothing,
-// which stores nothing either way). So does every error of a start that
-// cannot yet read whether the journal of such a commit landed; the first start that reads it ends that.
-// A connection lost before the commit was sent (the mark's statement included) leaves it unset: not stored.
+// which stores nothing either way). So does every error of a start, or of its datasets' reading, that cannot
+// yet read whether the journal of such a commit landed; the first start that reads it ends that. A
+// connection lost before the commit was sent (the mark's statement included) leaves it unset: not stored.
 
 #include "tallyxdb_export.h"
 
