@@ -22,4 +22,7 @@ public:
     // painted (its display may be gone). Empty when nothing is left unstored; else what was not stored, and
     // why, as one message ("The arrows of Carl (ID 12) were not stored: ...").
     virtual QString StoreAsTallyxEnds(bool close) = 0;
+    // What NotStored() or the last StoreAsTallyxEnds() named may be stored already: a store's commit was sent
+    // and its answer lost.
+    virtual bool MayBeStored() const { return false; }
 };

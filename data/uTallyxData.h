@@ -25,10 +25,16 @@
 //   by its key and as typed (an archer by name and lane, a country by name, a class by description), the
 //   column, the value kept and the value typed here; the window stays open with the rest made, and OK again
 //   stores it. A row another user holds (or a lost commit the server is still ending) is tried again at the
-//   next start. When OK cannot commit, the window stays open with its changes and says why.
+//   next start. When OK cannot commit, the window stays open with its changes and says why. Where the
+//   connection went after the commit was sent (its answer lost, db::DatabaseError::commitUndecided()), it
+//   says that the work may not have been stored, not that it was not, and that the next OK (or close) finds
+//   out what reached the database and stores only what is missing, nothing twice; so do its later failures
+//   until a start has read whether the commit landed. A connection lost once OK's commit was answered (as the
+//   datasets are read again) leaves nothing unstored: the window closes, and the next action tells of it.
 // - The point-entry window (IBTransPoints, not journaling): a store that meets the loss says the arrows were
-//   not stored and keeps the values shown; the next move or close stores them. As Tallyx closes, such a store
-//   is tried once more at once; if it still fails, one question whether to close anyway.
+//   not stored (may not have been, where the commit's answer was lost) and keeps the values shown; the next
+//   move or close stores them, an arrow that holds its value already being left as it is. As Tallyx closes,
+//   such a store is tried once more at once; if it still fails, one question whether to close anyway.
 // - The range layout stores its lanes in one transaction at OK: on a failure nothing is stored, the dialog
 //   stays as the user left it and names the archer and the cause.
 // - Exit drops lost connections without a word; disconnecting commits what runs, but rolls back a transaction

@@ -122,9 +122,13 @@ void TPointEntryForm::SetHostDataModule(TdmTallyx *dataModule)
 
 QString TPointEntryForm::NotStored() const
 {
-    return m_loaded && FChanged
-               ? QStringLiteral("The arrows typed for %1 were not stored.").arg(ArcherTitle())
-               : QString();
+    if (!m_loaded || !FChanged) return {};
+    return m_storeUndecided
+               ? QStringLiteral(
+                     "The arrows typed for %1 may not have been stored: the connection went after the "
+                     "database was asked to store them, before any answer came.")
+                     .arg(ArcherTitle())
+               : QStringLiteral("The arrows typed for %1 were not stored.").arg(ArcherTitle());
 }
 
 void TPointEntryForm::buildTopPanel()

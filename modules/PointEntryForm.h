@@ -63,6 +63,7 @@ public:
     // arrows stored as the close step stores them.
     QString NotStored() const override;
     QString StoreAsTallyxEnds(bool close) override;
+    bool MayBeStored() const override { return m_storeUndecided; }
 
     void FormCreate();
     void ShowArcher(TArcher *archer);
@@ -121,6 +122,9 @@ private:
     // store is not told but kept in m_storeFailure for Tallyx.
     bool m_closingTallyx = false;
     QString m_storeFailure;
+    // A store of the values shown lost its commit's answer: they may be stored already, until a store ends
+    // or another archer is shown.
+    bool m_storeUndecided = false;
     // The arrows as read for the archer shown, and whose they are: what "changed here" is measured against.
     std::vector<TArcheryPoint> m_loadedArrows;
     qint32 m_editsArcherID = -1;

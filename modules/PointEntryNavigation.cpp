@@ -43,6 +43,11 @@ QString ReplacedLines(const std::vector<TSavePointsReport::Replacement> &replace
     return lines.join(QLatin1Char('\r'));
 }
 
+// Why arrows may be stored though their store failed.
+const QString UndecidedNote =
+    QStringLiteral("The connection went after the database was asked to store them, before any answer came: "
+                   "they may be stored already.");
+
 quint64 arrowKey(qint32 round, qint32 arrow)
 {
     return (quint64(quint32(round)) << 32) | quint32(arrow);
@@ -84,7 +89,10 @@ void TPointEntryForm::CollectPoints()
 
 void TPointEntryForm::RefuseStore(const QString &cause, const QString &again)
 {
-    const QString notStored = QStringLiteral("The arrows of %1 were not stored: %2").arg(ArcherTitle(), cause);
+    const QString notStored =
+        m_storeUndecided ? QStringLiteral("The arrows of %1 may not have been stored: %2\r%3")
+                               .arg(ArcherTitle(), cause, UndecidedNote)
+                         : QStringLiteral("The arrows of %1 were not stored: %2").arg(ArcherTitle(), cause);
     if (m_closingTallyx)
         m_storeFailure = notStored;
     else
@@ -116,6 +124,7 @@ bool TPointEntryForm::StoreStep(const QString &again)
             located = true;
             if (!FChanged) return true;
             report = FArcher->savePoints(&m_loadedArrows);
+            m_storeUndecided = false;
             break;
         } catch (const EOtherUserError &error) {
             // Another user or program holds the rows changed, or another scorer stored them meanwhile.
@@ -124,6 +133,8 @@ bool TPointEntryForm::StoreStep(const QString &again)
                             : QStringLiteral("another scorer stored arrows of this archer at the same moment."),
                         again);
         } catch (const db::ConnectionError &error) {
+            // A store whose answer was lost may have stored the arrows: so said until a store ends.
+            if (error.commitUndecided()) m_storeUndecided = true;
             if (attempt > 1) continue;
             if (m_closingTallyx) {
                 if (!FChanged) throw;
@@ -136,9 +147,15 @@ bool TPointEntryForm::StoreStep(const QString &again)
             if (!located) throw;
             // The lost connection's own text says which server and that the next action connects again.
             ui::showMessage(
-                QStringLiteral("The arrows of %1 were not stored; the values shown stay and are stored "
-                               "by the next move or close.\r%2")
-                    .arg(ArcherTitle(), error.message()),
+                m_storeUndecided
+                    ? QStringLiteral(
+                          "The arrows of %1 may not have been stored. %2 The values shown stay; the "
+                          "next move or close finds out what reached the database and stores only "
+                          "what is missing, nothing twice.\r%3")
+                          .arg(ArcherTitle(), UndecidedNote, error.message())
+                    : QStringLiteral("The arrows of %1 were not stored; the values shown stay and are stored "
+                                     "by the next move or close.\r%2")
+                          .arg(ArcherTitle(), error.message()),
                 ui::MessageKind::Error);
             throw ui::Abort();
         }
@@ -180,6 +197,7 @@ void TPointEntryForm::LoadStep()
     // Each edit is set once: emptied here unless a stored arrow of this archer fills it below.
     ClearUncoveredEdits();
     FChanged = false;
+    m_storeUndecided = false;
     ShowLoadedArcher();
 }
 
@@ -329,7 +347,7 @@ void TPointEntryForm::FormShow()
     beginBulk();
     const auto recalculate = qScopeGuard([this] { endBulk(); });
     ClearUncoveredEdits();
-    if (FArcher->ID != m_editsArcherID) FChanged = false;
+    if (FArcher->ID != m_editsArcherID) FChanged = m_storeUndecided = false;
     ShowLoadedArcher();
     FillRangeTree();
 }

@@ -56,6 +56,13 @@ QStringList notStoredInModalWindows()
 {
     QStringList lines;
     bool box = false;
+    // A dialog's OK whose commit lost its answer may have stored what was done there, or did.
+    const auto either = [](bool (db::Transaction::*state)() const) {
+        return dmTallyx &&
+               ((dmTallyx->IBTransCompetition.*state)() || (dmTallyx->IBTransBaseClasses.*state)());
+    };
+    const bool undecided = either(&db::Transaction::commitUndecided);
+    const bool landed = !undecided && either(&db::Transaction::unansweredCommitLanded);
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || !window->isModal()) continue;
         if (qobject_cast<QMessageBox *>(window)) {
@@ -66,14 +73,25 @@ QStringList notStoredInModalWindows()
         if (const auto *admin = qobject_cast<const TfrmAdmin *>(window)) {
             try {
                 if (const std::optional<QString> archer = admin->TypedArcher())
-                    typed = QStringLiteral(", %1 being typed included").arg(*archer);
+                    typed = undecided ? QStringLiteral("; %1 being typed was not stored").arg(*archer)
+                                      : QStringLiteral(", %1 being typed included").arg(*archer);
             } catch (...) {
                 // Named without him, then.
             }
         }
         const QString title = window->windowTitle();
-        lines << QStringLiteral("Tallyx ended while %1 was open: what was done there was not stored%2.")
-                     .arg(title.isEmpty() ? QStringLiteral("a dialog") : QLatin1Char('"') + title + QLatin1Char('"'),
+        lines << (undecided
+                      ? QStringLiteral("Tallyx ended while %1 was open: what was done there may not have "
+                                       "been stored (the connection went after the database was asked "
+                                       "to store it, before any answer came)%2.")
+                  : landed
+                      ? QStringLiteral("Tallyx ended while %1 was open: what was done there up to its last "
+                                       "OK was stored, though the connection went before the answer "
+                                       "came; what was done after it was not stored%2.")
+                      : QStringLiteral("Tallyx ended while %1 was open: what was done there was not "
+                                       "stored%2."))
+                     .arg(title.isEmpty() ? QStringLiteral("a dialog")
+                                          : QLatin1Char('"') + title + QLatin1Char('"'),
                           typed);
     }
     if (lines.isEmpty() && box)
@@ -136,8 +154,11 @@ bool RunEnd::Exit(TfrmMainTallyx &main)
             const QString notStored = store->StoreAsTallyxEnds(true);
             if (notStored.isEmpty()) continue;
             question =
-                notStored +
-                QStringLiteral("\rClose Tallyx anyway? The arrows typed for this archer will be lost.");
+                notStored + (store->MayBeStored()
+                                 ? QStringLiteral("\rClose Tallyx anyway? What of the arrows typed for "
+                                                  "this archer did not reach the database will be lost.")
+                                 : QStringLiteral("\rClose Tallyx anyway? The arrows typed for this "
+                                                  "archer will be lost."));
         } else {
             if (window->close()) continue;
             question = QStringLiteral("The window \"%1\" could not be closed.\rClose Tallyx anyway?")

@@ -3,6 +3,9 @@
 #include "DataSet.h"
 #include "ErrorHandling.h"
 #include "Exception.h"
+#include "Transaction.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -12,7 +15,56 @@ bool isLockConflict(const QString &message)
     return message.contains(QLatin1String("deadlock")) || message.contains(QLatin1String("lock time-out"));
 }
 
+// "<what> was/were not stored..." as "<what> may not have been stored...".
+QString mayNotHaveBeenStored(QString notStored)
+{
+    static const QRegularExpression verb(QStringLiteral("\\b(was|were) not stored\\b"));
+    const QRegularExpressionMatch found = verb.match(notStored);
+    if (found.hasMatch())
+        notStored.replace(found.capturedStart(), found.capturedLength(),
+                          QStringLiteral("may not have been stored"));
+    return notStored;
+}
+
+// The message; where a commit's answer was lost (`undecided`), `note` says what may be stored already.
+QString failureMessage(const QString &notStored, const QString &otherwise, const QString &held,
+                       const QString &again, bool undecided, const QString &note)
+{
+    if (!undecided)
+        return QStringLiteral("%1: %2\n\nThe window keeps what you did. %3 to store it once the cause is "
+                              "mended, or %4.")
+            .arg(notStored, StoreFailureReason(held), again, otherwise);
+    return QStringLiteral(
+               "%1: %2\n\n%3 The window keeps what you did. %4 once the cause is mended: that finds "
+               "out what reached the database and stores only what is missing, nothing twice. Or "
+               "%5; what reached the database stays.")
+        .arg(notStored, StoreFailureReason(held), note, again, otherwise);
+}
+
 } // namespace
+
+bool StoreUndecided()
+{
+    try {
+        throw;
+    } catch (const db::DatabaseError &error) {
+        return error.commitUndecided();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StoredBeforeTheLoss(const db::Transaction &transaction)
+{
+    try {
+        throw;
+    } catch (const db::ConnectionError &error) {
+        // A commit that failed, or was not answered, keeps its changes for the next try.
+        return !error.commitUndecided() && !transaction.active() && !transaction.hasLostChanges();
+    } catch (...) {
+        return false;
+    }
+}
 
 QString StoreFailureReason(const QString &held)
 {
@@ -46,8 +98,12 @@ void PostPendingRow(db::DataSet &dataSet, const QString &nameField, const QStrin
         // The name as typed, read without connecting again.
         const int row = dataSet.pendingRow() >= 0 ? dataSet.pendingRow() : dataSet.currentRow();
         const QString name = dataSet.viewValue(row, dataSet.fieldIndex(nameField)).toString();
-        message = StoreFailureMessage(QStringLiteral("%1 \"%2\" was not stored").arg(what, name), otherwise,
-                                      {}, again);
+        // The row itself never reached the database, whatever the work posted before it did.
+        message = failureMessage(QStringLiteral("%1 \"%2\" was not stored").arg(what, name), otherwise, {},
+                                 again, StoreUndecided(),
+                                 QStringLiteral("Before it, the connection went after the database was asked "
+                                                "to store the work done here, before any answer came: that "
+                                                "work may be stored already."));
         throw;
     }
 }
@@ -57,7 +113,9 @@ const QString PressOkAgain = QStringLiteral("Press OK again");
 QString StoreFailureMessage(const QString &notStored, const QString &otherwise, const QString &held,
                             const QString &again)
 {
-    return QStringLiteral("%1: %2\n\nThe window keeps what you did. %3 to store it once the cause is mended, "
-                          "or %4.")
-        .arg(notStored, StoreFailureReason(held), again, otherwise);
+    const bool undecided = StoreUndecided();
+    return failureMessage(
+        undecided ? mayNotHaveBeenStored(notStored) : notStored, otherwise, held, again, undecided,
+        QStringLiteral("The connection went after the database was asked to store it, before "
+                       "any answer came: it may be stored already."));
 }

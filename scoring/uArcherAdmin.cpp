@@ -307,6 +307,9 @@ bool TfrmAdmin::storeChanges()
         dmTallyx->EndCompetitionTransaction(true);
         return true;
     } catch (...) {
+        // Committed, and the connection went as the datasets were read again: the window closes, and the
+        // ending of the transaction that follows it tells of the loss.
+        if (message.isEmpty() && StoredBeforeTheLoss(dmTallyx->IBTransCompetition)) return true;
         if (message.isEmpty())
             message = StoreFailureMessage(QStringLiteral("What was done in this window was not stored"),
                                           DiscardAll);

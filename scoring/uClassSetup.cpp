@@ -166,6 +166,7 @@ bool TfrmClassSetup::storeChanges()
     for (int attempt = m_lossTold ? 2 : 1;; --attempt) {
         QString notStored = QStringLiteral("What was done in this dialog was not stored");
         QString message;
+        bool committed = false;
         try {
             for (ui::DataGrid *grid : grids()) {
                 grid->commitEditor();
@@ -176,9 +177,12 @@ bool TfrmClassSetup::storeChanges()
             dmTallyx->EndBaseClassesTransaction(true);
             // Two databases cannot be committed as one: the message says which part is stored already.
             notStored = QStringLiteral("The competition's classes were not stored (the template's were)");
+            committed = true;
             dmTallyx->EndCompetitionTransaction(true);
             return true;
         } catch (const db::ConnectionError &) {
+            // Committed, and the connection went as the competition's classes were read again: all is stored.
+            if (committed && StoredBeforeTheLoss(dmTallyx->IBTransCompetition)) return true;
             if (attempt > 1) continue;
             m_lossTold = true;
             if (message.isEmpty())

@@ -89,6 +89,7 @@ void TfrmTableBrowser::SetTable(const QString &TableName)
 bool TfrmTableBrowser::StorePosted()
 {
     m_storeFailure.clear();
+    m_storeUndecided = false;
     // A value the row could not take was shown with its reason; nothing is stored.
     if (!wwdbgTable->commitEditor()) return false;
     db::Database &database = dmTallyx->IBDBCompetition;
@@ -112,12 +113,20 @@ bool TfrmTableBrowser::StorePosted()
         }
         return true;
     } catch (...) {
-        m_storeFailure =
-            (IBTable1.editing()
-                 ? QStringLiteral("The row being edited in the table browser on %1 was not stored, nor the "
-                                  "changes posted before it: %2")
-                 : QStringLiteral("The changes made in the table browser on %1 were not stored: %2"))
-                .arg(IBTable1.tableName(), StoreFailureReason());
+        // A commit whose answer was lost may have stored the changes; the row in edit never reached it.
+        m_storeUndecided = StoreUndecided();
+        const QString notStored =
+            IBTable1.editing()
+                ? (m_storeUndecided
+                       ? QStringLiteral("The row being edited in the table browser on %1 was not "
+                                        "stored, and the changes posted before it may not have "
+                                        "been: %2")
+                       : QStringLiteral("The row being edited in the table browser on %1 was not "
+                                        "stored, nor the changes posted before it: %2"))
+            : m_storeUndecided
+                ? QStringLiteral("The changes made in the table browser on %1 may not have been stored: %2")
+                : QStringLiteral("The changes made in the table browser on %1 were not stored: %2");
+        m_storeFailure = notStored.arg(IBTable1.tableName(), StoreFailureReason());
     }
     return false;
 }
@@ -135,15 +144,23 @@ void TfrmTableBrowser::closeEvent(QCloseEvent *event)
             return;
         }
         const bool rowLeft = IBTable1.editing();
-        ui::showError(m_storeFailure +
-                      (rowLeft
-                           ? QStringLiteral("\n\nThe browser keeps the row as typed and the changes. Close "
-                                            "it again to store them once the cause is mended, press "
-                                            "Escape in the grid to drop the row, or close the tool box to "
-                                            "give everything up.")
-                           : QStringLiteral("\n\nThe browser keeps the changes. Close it again to store "
-                                            "them once the cause is mended, or close the tool box to give "
-                                            "them up.")));
+        const QString keeps = rowLeft ? QStringLiteral("The browser keeps the row as typed and the changes.")
+                                      : QStringLiteral("The browser keeps the changes.");
+        const QString otherwise = rowLeft
+                                      ? QStringLiteral("press Escape in the grid to drop the row, or close "
+                                                       "the tool box to give everything up")
+                                      : QStringLiteral("close the tool box to give them up");
+        ui::showError(
+            m_storeFailure +
+            (m_storeUndecided
+                 ? QStringLiteral(
+                       "\n\nThe connection went after the database was asked to store the changes, "
+                       "before any answer came: they may be stored already. %1 Close it again once "
+                       "the cause is mended: that finds out what reached the database and stores "
+                       "only what is missing, nothing twice. Or %2; what reached the database "
+                       "stays.")
+                 : QStringLiteral("\n\n%1 Close it again to store them once the cause is mended, or %2."))
+                .arg(keeps, otherwise));
         if (rowLeft) wwdbgTable->setFocus(); // where Escape drops the row
         event->ignore();
         return;

@@ -42,6 +42,8 @@ public:
     // the grid has shown why, and StoreFailure() is empty.
     bool StorePosted();
     QString StoreFailure() const { return m_storeFailure; }
+    // The failed store sent its commit and lost the answer: the changes may be stored already.
+    bool StoreFailureUndecided() const { return m_storeUndecided; }
     // Frees the browser once its close has finished.
     void FormClose();
 
@@ -50,4 +52,5 @@ protected:
 
 private:
     QString m_storeFailure;
+    bool m_storeUndecided = false;
 };

@@ -136,16 +136,23 @@ void TfrmToolbox::acExportExecute()
 void TfrmToolbox::done(int result)
 {
     QStringList failures;
+    bool undecided = false;
     for (TfrmTableBrowser *browser : findChildren<TfrmTableBrowser *>()) {
         if (browser->StorePosted()) continue;
+        undecided = undecided || browser->StoreFailureUndecided();
         failures << (browser->StoreFailure().isEmpty()
                          ? QStringLiteral("A value typed in the table browser on %1 was not taken.")
                                .arg(browser->IBTable1.tableName())
                          : browser->StoreFailure());
     }
     if (!failures.isEmpty()) {
-        const QString question = failures.join(QStringLiteral("\n\n")) +
-                                 QStringLiteral("\n\nClose the tool box anyway? These changes will be lost.");
+        // What a commit whose answer was lost stored stays stored.
+        const QString question =
+            failures.join(QStringLiteral("\n\n")) +
+            (undecided
+                 ? QStringLiteral("\n\nClose the tool box anyway? What of these changes did not reach the "
+                                  "database will be lost.")
+                 : QStringLiteral("\n\nClose the tool box anyway? These changes will be lost."));
         // Yes: the browsers are freed with the tool box, which rolls back what they hold.
         if (!ui::askYesNo(question, ui::MessageKind::Warning, ui::Answer::No)) return;
     }

@@ -140,6 +140,49 @@ private slots:
         QCOMPARE(storedCount(t.f.side, 12), 0);
     }
 
+    // Exit stores the typed arrows; the commit lands but its answer is lost with the network, and the store's
+    // second try cannot connect: the question says the arrows may not have been stored, and that only what
+    // did not reach the database would be lost. No keeps Tallyx open; the next close after the network is
+    // back stores nothing twice.
+    void exitWhoseStoreLostItsAnswer()
+    {
+        TcpRelay relay;
+        Tallyx t(QStringLiteral("localhost/%1").arg(relay.port()));
+        QCOMPARE(t.form.lblNameVal->text(), QString("Carl"));
+        typeInto(pointEdit(t.form, 1, 1), "9\r8");
+        db::Transaction &points = *t.f.dm.IBQryPoints.transaction();
+        db::Transaction::setAfterServerCommit([&, once = true](db::Transaction &committed) mutable {
+            if (&committed != &points || !std::exchange(once, false)) return;
+            relay.stop();
+            t.f.dm.IBDBCompetition.tableNames(); // meets the loss
+        });
+        const auto back = qScopeGuard([&] {
+            db::Transaction::setAfterServerCommit({});
+            relay.start();
+        });
+        MessageCapture messages;
+        messages.answer(ui::Answer::No);
+        QVERIFY(!t.main.close());
+        QCOMPARE(messages.messages.size(), 1);
+        const QString question = messages.texts()[0];
+        QVERIFY2(question.startsWith(
+                     QString("The arrows of Carl (ID 12) may not have been stored: the connection to "
+                             "the database server \"localhost/%1\" was lost and could not be made "
+                             "again.\r")
+                         .arg(relay.port())) &&
+                     question.endsWith(
+                         "\rThe connection went after the database was asked to store them, before "
+                         "any answer came: they may be stored already.\rClose Tallyx anyway? What of "
+                         "the arrows typed for this archer did not reach the database will be lost."),
+                 qPrintable(question));
+        QCOMPARE(storedArrows(t.f.side, 12), (QStringList{"1/1=9", "1/2=8"}));
+        QVERIFY(t.form.isVisible());
+        relay.start();
+        QVERIFY(t.main.close());
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(storedArrows(t.f.side, 12), (QStringList{"1/1=9", "1/2=8"}));
+    }
+
     // The network to the server goes and comes back while arrows are typed: the move during the outage says
     // so once, the move after it stores them, and Exit then ends Tallyx without a word, though the template's
     // connection was lost too and never used again. With nothing typed, Exit asks the server nothing.

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -269,6 +270,64 @@ private slots:
         checkStayedOnCarl(s, messages, 1, 2, "8");
         QCOMPARE(storedCount(s.f.side, 12), 0);
         s.secondDm.IBQryPoints.beforePost = nullptr;
+    }
+
+    // The connection goes during the commit of Page Down's store: sent, with its answer lost, the arrows may
+    // be stored (they are here) and the message says so, not that they were not; lost before it was sent,
+    // they were not. Either way the values stay, and the next Page Down stores what is missing, nothing
+    // twice.
+    void storeWhoseCommitLostItsAnswer_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("answer lost") << true;
+        QTest::newRow("cut before the commit was sent") << false;
+    }
+    void storeWhoseCommitLostItsAnswer()
+    {
+        QFETCH(bool, sent);
+        CompetitionFixture f(sampleCompetition());
+        TfrmDuelmatch w(&f.dm);
+        w.show();
+        typeInto(pointEdit(w, 1, 1), "8\r8\r8");
+        db::Transaction &points = *f.dm.IBQryPoints.transaction();
+        auto cut = [&, once = true](db::Transaction &committed) mutable {
+            if (&committed != &points || !std::exchange(once, false)) return;
+            cutConnection(f.dm.IBDBCompetition);
+            f.dm.IBDBCompetition.tableNames(); // meets the cut
+        };
+        (sent ? db::Transaction::setAfterServerCommit : db::Transaction::setBeforeServerCommit)(cut);
+        const auto noHooks = qScopeGuard([] {
+            db::Transaction::setBeforeServerCommit({});
+            db::Transaction::setAfterServerCommit({});
+        });
+        MessageCapture messages;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QCOMPARE(messages.texts().size(), 1);
+        const QString text = messages.texts()[0];
+        QVERIFY2(
+            text.startsWith(sent ? "The arrows of Carl (ID 12) may not have been stored. The connection went "
+                                   "after the database was asked to store them, before any answer came: "
+                                   "they may be stored already. The values shown stay; the next move or "
+                                   "close finds out what reached the database and stores only what is "
+                                   "missing, nothing twice.\rThe connection to the database server"
+                                 : "The arrows of Carl (ID 12) were not stored; the values shown stay and "
+                                   "are stored by the next move or close.\rThe connection to the database "
+                                   "server"),
+            qPrintable(text));
+        const QStringList typed{"1/1=8", "1/2=8", "1/3=8"};
+        QCOMPARE(storedArrows(f.side, 12), sent ? typed : QStringList());
+        QCOMPARE(w.lblNameVal->text(), QString("Carl"));
+        QVERIFY2(w.NotStored().startsWith(sent
+                                              ? "The arrows typed for Carl (ID 12) may not have been stored: "
+                                              : "The arrows typed for Carl (ID 12) were not stored."),
+                 qPrintable(w.NotStored()));
+        QCOMPARE(w.MayBeStored(), sent);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(storedArrows(f.side, 12), typed);
+        QCOMPARE(w.lblNameVal->text(), QString("Bo"));
+        QVERIFY(!w.MayBeStored());
     }
 
     // The server's administrator ends the idle connection after 8, Enter, 8, Enter, 8: the first Page Down

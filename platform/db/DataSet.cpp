@@ -94,11 +94,18 @@ void DataSet::startCursor()
 {
     if (!m_database)
         throw DatabaseError(QStringLiteral("%1: no database is assigned").arg(objectName()));
-    beforeOpen();
-    const QString sql = selectSql();
-    if (sql.trimmed().isEmpty())
-        throw DatabaseError(QStringLiteral("%1: the statement is empty").arg(objectName()));
-    m_database->connect();
+    QString sql;
+    try {
+        beforeOpen();
+        sql = selectSql();
+        if (sql.trimmed().isEmpty())
+            throw DatabaseError(QStringLiteral("%1: the statement is empty").arg(objectName()));
+        m_database->connect();
+    } catch (DatabaseError &error) {
+        // As its transaction's start says it: a lost commit of it may still be undecided (Transaction.h).
+        if (const Transaction *t = transaction(); t && t->commitUndecided()) error.setCommitUndecided();
+        throw;
+    }
     Transaction &t = runningTransaction();
     m_cursor = std::make_unique<Statement::Cursor>(t, sql, m_dialect);
     m_columns = m_cursor->columns();

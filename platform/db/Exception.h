@@ -33,10 +33,15 @@ public:
     // The Firebird error code (isc_...), 0 when the error did not come from the server.
     int code() const { return m_code; }
     QString statement() const { return m_statement; }
+    // The error left a commit undecided: the commit was sent and its answer lost (or a later start could not
+    // yet read whether it landed), so what it stores may be stored already (Transaction.h).
+    bool commitUndecided() const { return m_commitUndecided; }
+    void setCommitUndecided() { m_commitUndecided = true; }
 
 private:
     int m_code;
     QString m_statement;
+    bool m_commitUndecided = false;
 };
 
 // Another transaction holds or changed the same rows; the message contains "deadlock".

@@ -129,6 +129,10 @@ struct Transaction::Impl
     QByteArray markSlot;
     int markCount = 0;
     int pendingMark = 0;
+    // A commit was sent and its answer lost; no start has read since whether it landed.
+    bool undecided = false;
+    // Such a commit was read to have landed; the transaction has not ended since.
+    bool unansweredLanded = false;
     void noteConflict()
     {
         conflicted = transaction && journaling && isolation == Transaction::Isolation::Snapshot;

@@ -71,12 +71,28 @@ void Transaction::start()
         throw DatabaseError(QStringLiteral("The transaction is already active."));
     if (!d->database)
         throw DatabaseError(QStringLiteral("The transaction has no database."));
+    try {
+        startOnServer();
+    } catch (DatabaseError &error) {
+        // The journal of a commit whose answer was lost is still undecided: it may be stored already.
+        if (d->undecided && !d->journal.empty()) error.setCommitUndecided();
+        throw;
+    }
+    d->undecided = false;
+}
+
+void Transaction::startOnServer()
+{
     d->database->connect();
     // A lost commit that landed is done; one that did not is made again below. Where that cannot be read
     // yet, nothing starts and the journal waits for the next try.
     if (d->pendingMark) {
-        if (lostCommitLanded()) d->journal.clear();
+        if (lostCommitLanded()) {
+            d->journal.clear();
+            d->unansweredLanded = d->undecided;
+        }
         d->pendingMark = 0;
+        d->undecided = false;
     }
     d->conflicted = false;
     d->failed = false;
@@ -108,7 +124,10 @@ void Transaction::start()
             tpb->dispose();
         fb::raise(error, {}, d->database);
     }
-    if (!d->journal.empty()) redoLostChanges();
+    if (!d->journal.empty())
+        redoLostChanges();
+    else
+        d->restarted = false; // nothing to make again
 }
 
 void Transaction::setJournaling(bool on)
@@ -129,6 +148,16 @@ bool Transaction::journaling() const
 bool Transaction::hasLostChanges() const
 {
     return !active() && !d->journal.empty();
+}
+
+bool Transaction::commitUndecided() const
+{
+    return d->undecided && hasLostChanges();
+}
+
+bool Transaction::unansweredCommitLanded() const
+{
+    return d->unansweredLanded;
 }
 
 void Transaction::restartIfConflicted()
@@ -209,19 +238,30 @@ void Transaction::commitOnServer(bool retaining)
     if (beforeServerCommit) beforeServerCommit(*this);
     fb::Status status;
     try {
-        if (retaining) {
-            d->transaction->commitRetaining(&status);
-        } else {
-            d->transaction->commit(&status); // releases the interface on success
-            d->transaction = nullptr;
+        try {
+            if (retaining) {
+                d->transaction->commitRetaining(&status);
+            } else {
+                d->transaction->commit(&status); // releases the interface on success
+                d->transaction = nullptr;
+            }
+            if (afterServerCommit) afterServerCommit(*this);
+        } catch (const FbException &error) {
+            // A lost connection's handles go with the connection when raise() drops it, unasked; a retaining
+            // commit that failed otherwise still runs.
+            if (!retaining && (!fb::isConnectionLoss(error) || !d->database)) abandonAfterFailure();
+            fb::raise(error, {}, d->database);
         }
-        if (afterServerCommit) afterServerCommit(*this);
-    } catch (const FbException &error) {
-        // A lost connection's handles go with the connection when raise() drops it, unasked; a retaining
-        // commit that failed otherwise still runs.
-        if (!retaining && (!fb::isConnectionLoss(error) || !d->database)) abandonAfterFailure();
-        fb::raise(error, {}, d->database);
+    } catch (ConnectionError &error) {
+        // The commit was sent and no answer came: it may have landed, unless a journal says it held nothing.
+        if (!d->journaling || !d->journal.empty()) {
+            d->undecided = true;
+            error.setCommitUndecided();
+        }
+        throw;
     }
+    d->undecided = false;
+    d->unansweredLanded = false;
     d->pendingMark = 0;
     d->journal.clear();
     if (retaining) d->failed = false; // what a failed statement left is ended with the rest
@@ -229,6 +269,7 @@ void Transaction::commitOnServer(bool retaining)
 
 void Transaction::rollback()
 {
+    d->unansweredLanded = false;
     d->leftOut.clear();
     d->pendingMark = 0; // a landed commit stays; its mark goes with the next one
     if (hasLostChanges()) {
@@ -265,6 +306,7 @@ void Transaction::commitRetaining()
 
 void Transaction::rollbackRetaining()
 {
+    d->unansweredLanded = false;
     d->leftOut.clear();
     d->pendingMark = 0;
     if (hasLostChanges()) {

@@ -25,6 +25,12 @@
 // again change by change as above, a column that holds a value written here counting as landed. A journaling
 // snapshot whose change met another transaction's change of the same row is begun anew in the same way,
 // change by change, before it tries again (restartIfConflicted()).
+//
+// A commit whose connection went after it was sent (its answer lost) raises the lost connection's error with
+// DatabaseError::commitUndecided() set: what it stores may have landed (but for a journal that held nothing,
+// which stores nothing either way). So does every error of a start, or of its datasets' reading, that cannot
+// yet read whether the journal of such a commit landed; the first start that reads it ends that. A
+// connection lost before the commit was sent (the mark's statement included) leaves it unset: not stored.
 
 #include "tallyxdb_export.h"
 
@@ -62,6 +68,11 @@ public:
     bool journaling() const;
     // Changes lost with the connection, a failed commit or a restart, which the next start makes again.
     bool hasLostChanges() const;
+    // A commit's answer was lost and its changes are still undecided: they may be stored already, and the
+    // next start reads whether they are.
+    bool commitUndecided() const;
+    // Such a commit was read to have landed, and the transaction has not ended since: what it stored stays.
+    bool unansweredCommitLanded() const;
     // A snapshot can never change a row that another transaction changed and committed after it began. Once a
     // change of a running journaling snapshot met another transaction's change (committed, or held until the
     // lock time-out), this begins it anew; every statement run in it (but a dataset's select) and every
@@ -111,6 +122,8 @@ private:
     // Names what the last making again left out, once: the transaction runs on.
     void raiseLeftOut();
     void startIfLost();
+    // start() once the transaction may start: connects, decides a lost commit, begins, makes changes again.
+    void startOnServer();
     // The server's commit (or retaining commit), after the commit's mark (CommitMark.cpp).
     void commitOnServer(bool retaining);
     // Writes the mark of the commit about to be made; its number, or 0 where none is written.

@@ -433,7 +433,6 @@ void Replay::leaveOut(const QString &what, const QString &text)
 // journal can never keep the transaction from starting, and no reading that starts it loses the message.
 void Transaction::redoLostChanges()
 {
-    const bool restarted = std::exchange(d->restarted, false);
     std::vector<Impl::Change> lost = std::move(d->journal);
     d->journal.clear(); // each change goes back into the journal as it runs again
     Replay replay(*this, lost);
@@ -442,8 +441,9 @@ void Transaction::redoLostChanges()
     } catch (...) {
         abandonAfterFailure();
         d->journal = std::move(lost);
-        throw;
+        throw; // a restart stays one for the next try
     }
+    const bool restarted = std::exchange(d->restarted, false);
     // What failed in the replay is left out whole and named: it marks nothing half done.
     d->failed = false;
     if (replay.leftOut().isEmpty()) return;

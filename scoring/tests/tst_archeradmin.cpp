@@ -543,6 +543,148 @@ private slots:
         QCOMPARE(a.f.dm.ArcherList->count(), 3);
     }
 
+    // The connection goes during OK's commit: sent, with its answer lost, the work may be stored (it is
+    // here), and the box says so instead of "not stored", and that OK again finds out what reached the
+    // database and stores the rest, nothing twice; so does OK again while the network is still gone. Lost
+    // before the commit was sent, the box says it was not stored. Either way the next OK stores all of it
+    // once, and after a commit that landed the close box takes nothing back.
+    void okWhoseCommitLostItsAnswer_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("boxes");
+        const QString may =
+            "What was done in this window may not have been stored: the connection to the database "
+            "server \"%1\" %2";
+        const QString not_ =
+            "What was done in this window was not stored: the connection to the database server "
+            "\"%1\" was lost.";
+        // %1: the server, filled in by the test.
+        QTest::newRow("answer lost, OK again") << "answer"
+                                               << "OK" << QStringList{may.arg("%1", "was lost.")};
+        QTest::newRow("answer lost, the close box") << "answer"
+                                                    << "close" << QStringList{may.arg("%1", "was lost.")};
+        QTest::newRow("cut before the commit was sent, OK again") << "before"
+                                                                  << "OK" << QStringList{not_};
+        QTest::newRow("cut before the commit was sent, the close box") << "before"
+                                                                       << "close" << QStringList{not_};
+        QTest::newRow("answer lost with the network, OK in the outage, OK after it")
+            << "outage"
+            << "OK" << QStringList{may.arg("%1", "was lost."), may.arg("%1", "is still lost.")};
+    }
+    void okWhoseCommitLostItsAnswer()
+    {
+        QFETCH(QString, loss);
+        QFETCH(QString, then);
+        QFETCH(QStringList, boxes);
+        TcpRelay relay;
+        const bool outage = loss == "outage";
+        const QString server = QString("localhost/%1").arg(relay.port());
+        Admin a(Admin::sample(), outage ? server : QString());
+        db::Database &database = a.f.dm.IBDBCompetition;
+        db::Transaction &transaction = a.f.dm.IBTransCompetition;
+        // Cuts the connection and lets the commit meet the cut, before the commit is sent or after.
+        auto cut = [&, once = true](db::Transaction &committed) mutable {
+            if (&committed != &transaction || !std::exchange(once, false)) return;
+            outage ? relay.stop() : cutConnection(database);
+            database.tableNames();
+        };
+        const bool landed = loss != "before";
+        const QString named = db::serverOfDatabaseName(database.databaseName());
+        MessageCapture shown;
+        a.run([&](TfrmAdmin &w) {
+            const auto back = qScopeGuard([&] {
+                db::Transaction::setBeforeServerCommit({});
+                db::Transaction::setAfterServerCommit({});
+                relay.start();
+            });
+            answerName("Norway");
+            w.acAddCountry->trigger();
+            Admin::select(w, "Denmark");
+            w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "USERDEF2"), "20");
+            (landed ? db::Transaction::setAfterServerCommit : db::Transaction::setBeforeServerCommit)(cut);
+            for (int box = 0; box < boxes.size(); ++box) {
+                QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+                QVERIFY(w.isVisible());
+                QCOMPARE(shown.messages.size(), box + 1);
+                const QString text = shown.texts().last();
+                QVERIFY2(text.startsWith(QString(boxes[box]).replace("%1", named)), qPrintable(text));
+                // What the user can do, and that nothing is stored twice.
+                QCOMPARE(text.contains("may be stored already"), landed);
+                QCOMPARE(
+                    text.contains("Press OK again once the cause is mended: that finds out what reached "
+                                  "the database and stores only what is missing, nothing twice. Or close "
+                                  "the window by its close box to discard it; what reached the database "
+                                  "stays."),
+                    landed);
+                QCOMPARE(text.contains("Press OK again to store it once the cause is mended, or close the "
+                                       "window by its close box to discard it."),
+                         !landed);
+                QCOMPARE(text.count("lost"), 1);
+                QCOMPARE(a.count("select count(*) from COUNTRY"), landed ? 3 : 2);
+                QCOMPARE(captions(w.xpbarCountries), QStringList({"Norway", "Denmark", "Sweden"}));
+                QCOMPARE(Admin::cell(w, 0, "USERDEF2").data().toString(), QString("20"));
+            }
+            relay.start();
+            if (then == "close") {
+                w.close();
+                return;
+            }
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            QCOMPARE(shown.messages.size(), boxes.size());
+            QVERIFY(!w.isVisible());
+        });
+        const bool stored = landed || then == "OK";
+        QCOMPARE(
+            a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+            stored ? QString("Denmark|Norway|Sweden") : QString("Denmark|Sweden"));
+        QCOMPARE(a.f.side.value("select coalesce(USERDEF2, '-') from ARCHER where ARCHERID = 10").toString(),
+                 stored ? QString("20") : QString("-"));
+        QCOMPARE(a.f.dm.ArcherList->count(), 3);
+    }
+
+    // The connection goes right after OK's commit was answered, as the window's data are read again: all of
+    // it is stored, so the window closes, and no box says it was not.
+    void okCommittedThenTheConnectionWent_data()
+    {
+        QTest::addColumn<bool>("outage");
+        QTest::newRow("connection cut") << false;
+        QTest::newRow("network gone") << true;
+    }
+    void okCommittedThenTheConnectionWent()
+    {
+        QFETCH(bool, outage);
+        TcpRelay relay;
+        Admin a(Admin::sample(), outage ? QString("localhost/%1").arg(relay.port()) : QString());
+        db::Database &database = a.f.dm.IBDBCompetition;
+        MessageCapture shown;
+        const auto steps = [&](TfrmAdmin &w) {
+            const auto noHook = qScopeGuard([] { db::Transaction::setAfterServerCommit({}); });
+            answerName("Norway");
+            w.acAddCountry->trigger();
+            Admin::select(w, "Denmark");
+            w.wwdbgArcher->model()->setData(Admin::cell(w, 0, "USERDEF2"), "20");
+            db::Transaction::setAfterServerCommit([&, once = true](db::Transaction &committed) mutable {
+                if (&committed != &a.f.dm.IBTransCompetition || !std::exchange(once, false)) return;
+                outage ? relay.stop() : cutConnection(database); // met by the next request
+            });
+            QTest::mouseClick(w.dxbOK, Qt::LeftButton);
+            QVERIFY2(!w.isVisible(), qPrintable(shown.texts().join("\n")));
+        };
+        // As the main window runs the action: an error that escapes it is shown.
+        ui::runGuarded([&] { a.run(steps); });
+        relay.start();
+        // Connected again at once here, the window's ending says nothing; where it cannot, one box tells it.
+        QCOMPARE(shown.texts().size(), outage ? 1 : 0);
+        for (const QString &text : shown.texts())
+            QVERIFY2(text.startsWith("The connection to the database server") && !text.contains("not stored"),
+                     qPrintable(text));
+        QCOMPARE(
+            a.f.side.value("select list(NAME, '|') from (select NAME from COUNTRY order by NAME)").toString(),
+            QString("Denmark|Norway|Sweden"));
+        QCOMPARE(a.f.side.value("select USERDEF2 from ARCHER where ARCHERID = 10").toString(), QString("20"));
+    }
+
     // Another program changed and committed an archer after the window opened: the user's change of the
     // same archer, posted in the grid or left in edit for OK, is stored over it at once (his change of
     // another column stays), with everything else done in the window.

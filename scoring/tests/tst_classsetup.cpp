@@ -3,6 +3,7 @@
 #include "CompetitionFixture.h"
 #include "ConnectionCut.h"
 #include "DataGrid.h"
+#include "ErrorHandling.h"
 #include "GridCheck.h"
 #include "MessageCapture.h"
 #include "ModalButton.h"
@@ -269,6 +270,95 @@ private slots:
         QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt() > 0, retry);
         // Two databases are not committed as one: the template's classes, stored before the competition's
         // commit failed, stay stored (and the message said so).
+        QCOMPARE(s.base.value("select DESCRIPTION from BASEBOWTYPES where TYPENO = 2").toString(),
+                 QString("Compound bow"));
+    }
+
+    // The connection goes at one of OK's two commits. Sent, with its answer lost, those classes may be stored
+    // (they are here), and the box says so, not that they were not; lost before the commit was sent, it says
+    // they were not stored; lost right after the commit was answered, all is stored and the dialog closes,
+    // the loss being told by the next action that meets it. OK again stores the rest, nothing twice.
+    void okWhoseCommitLostItsAnswer_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("cut"); // before the commit is sent, after it is sent, after its answer
+        QTest::addColumn<QString>("expected"); // the box, none when the dialog closes
+        // clang-format off
+        QTest::newRow("template's answer lost")
+            << "template" << "sent" << "The template's classes may not have been stored: the connection";
+        QTest::newRow("competition's answer lost")
+            << "competition" << "sent"
+            << "The competition's classes may not have been stored (the template's were): the connection";
+        QTest::newRow("competition's connection cut before its commit was sent")
+            << "competition" << "before"
+            << "The competition's classes were not stored (the template's were): the connection";
+        QTest::newRow("template's connection cut once its commit was answered") << "template" << "answered" << "";
+        QTest::newRow("competition's connection cut once its commit was answered")
+            << "competition" << "answered" << "";
+        // clang-format on
+    }
+    void okWhoseCommitLostItsAnswer()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, cut);
+        QFETCH(QString, expected);
+        ClassSetup s({"insert into BOWTYPES values (1, 'Recurve')"});
+        const bool competition = database == "competition";
+        const bool sent = cut == "sent";
+        db::Transaction &transaction = competition ? s.f.dm.IBTransCompetition : s.f.dm.IBTransBaseClasses;
+        auto cutting = [&, once = true](db::Transaction &committed) mutable {
+            if (&committed != &transaction || !std::exchange(once, false)) return;
+            cutConnection(*transaction.database());
+            // Met at once, or by the next request after the answer.
+            if (cut != "answered") transaction.database()->tableNames();
+        };
+        MessageCapture boxes;
+        int imported = 0;
+        const auto steps = [&](TfrmClassSetup &w) {
+            const auto noHooks = qScopeGuard([] {
+                db::Transaction::setBeforeServerCommit({});
+                db::Transaction::setAfterServerCommit({});
+            });
+            ClassSetup::click(w.dxbShootingClassImportAll);
+            imported = w.wwdbgShootingclass->model()->rowCount();
+            QAbstractItemModel *model = w.wwdbgBaseBowTypes->model();
+            model->setData(model->index(1, 0), "Compound bow");
+            QVERIFY(w.wwdbgBaseBowTypes->postPending());
+            model = w.wwdbgBowTypes->model();
+            model->setData(model->index(0, 0), "Recurve bow");
+            (cut == "before" ? db::Transaction::setBeforeServerCommit
+                             : db::Transaction::setAfterServerCommit)(cutting);
+
+            ClassSetup::click(w.dxbOK);
+            if (expected.isEmpty()) {
+                QVERIFY2(!w.isVisible(), qPrintable(boxes.texts().join("\n")));
+                return;
+            }
+            QVERIFY(w.isVisible());
+            QCOMPARE(boxes.messages.size(), 1);
+            const QString text = boxes.texts().first();
+            QVERIFY2(text.startsWith(expected), qPrintable(text));
+            QCOMPARE(text.contains("may be stored already"), sent);
+            QCOMPARE(text.contains("Press OK again once the cause is mended: that finds out what reached the "
+                                   "database and stores only what is missing, nothing twice. Or close the "
+                                   "dialog to discard it; what reached the database stays."),
+                     sent);
+            QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt(),
+                     competition && sent ? imported : 0);
+
+            ClassSetup::click(w.dxbOK);
+            QCOMPARE(boxes.messages.size(), 1);
+            QVERIFY(!w.isVisible());
+        };
+        // As the main window runs the action: an error that escapes it is shown.
+        ui::runGuarded([&] { s.run(steps); });
+        // No box but the one above says that anything was not stored.
+        for (int box = expected.isEmpty() ? 0 : 1; box < boxes.texts().size(); ++box)
+            QVERIFY2(boxes.texts()[box].startsWith("The connection to the database server"),
+                     qPrintable(boxes.texts()[box]));
+        QVERIFY(imported > 0);
+        QCOMPARE(s.f.side.value("select count(*) from SHOOTINGCLASSES").toInt(), imported);
+        QCOMPARE(descriptions(s.f.side, "BOWTYPES", "TYPENO"), QString("Recurve bow"));
         QCOMPARE(s.base.value("select DESCRIPTION from BASEBOWTYPES where TYPENO = 2").toString(),
                  QString("Compound bow"));
     }

@@ -1,11 +1,13 @@
 #include "ArcherExport.h"
 #include "ArcherSorting.h"
+#include "ConnectionCut.h"
 #include "MessageCapture.h"
 #include "RangeLayoutChecks.h"
 #include "TestEnd.h"
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestRangeLayout : public QObject
@@ -355,6 +357,42 @@ private slots:
         QCOMPARE(c.lane("Zed"), "2A");
         QCOMPARE(c.value("select USERDEF1 from ARCHER where ARCHERID = 4").toString(),
                  otherSide == "commit" ? "held" : "");
+    }
+
+    // OK's commit lands but its answer is lost: the dialog says the layout may not have been stored (it is),
+    // not that it was not, and OK again stores it once more, the same lanes.
+    void okWhoseCommitLostItsAnswer()
+    {
+        OpenCompetition c({RangeC2, archerRow(1, 1, "Ann", "1A"), archerRow(2, 1, "Bo", "")});
+        db::Database &database = c.dm.IBDBCompetition;
+        // The layout's own commit, after the one that ends what the opening cleared.
+        db::Transaction::setAfterServerCommit([&, once = true](db::Transaction &committed) mutable {
+            if (&committed != &c.dm.IBTransCompetition || c.lane("Bo") != "2B" || !std::exchange(once, false))
+                return;
+            cutConnection(database);
+            database.tableNames(); // meets the cut
+        });
+        const auto noHook = qScopeGuard([] { db::Transaction::setAfterServerCommit({}); });
+        MessageCapture messages;
+        showRangeLayout(
+            [&](TfrmRangeLayout &dialog) {
+                dragOntoRange(dialog, dialog.sgArchers, rowOf(*dialog.sgArchers, 0, "Bo"), 5);
+                dialog.dxBtnOK->click();
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(messages.texts().size(), 1);
+                const QString message = messages.texts().value(0);
+                QVERIFY2(
+                    message.startsWith("The range layout may not have been stored: the connection to the "
+                                       "database server") &&
+                        message.endsWith("Or press Cancel to leave it; what reached the database stays."),
+                    qPrintable(message));
+                QCOMPARE(onRange(dialog), (QStringList{"1A Ann", "2B Bo"}));
+                QCOMPARE(c.lane("Bo"), "2B");
+            },
+            "dxBtnOK");
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(c.lane("Ann"), "1A");
+        QCOMPARE(c.lane("Bo"), "2B");
     }
 
     // Cancel after an OK that failed puts back in the list in memory the lanes of the opening: neither the

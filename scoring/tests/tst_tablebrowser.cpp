@@ -15,6 +15,7 @@
 #include "uToolBox.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -389,6 +390,58 @@ private slots:
 
         delete browserWithPostedName("Freed");
         QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+    }
+
+    // The connection goes after the close's commit was sent: the close tries once more at once, finds the
+    // commit landed and closes without a word. With the network gone that try fails too, and the box says the
+    // changes may not have been stored (they are), not that they were not; the close after the network is
+    // back stores nothing twice.
+    void closeWhoseCommitLostItsAnswer_data()
+    {
+        QTest::addColumn<bool>("outage");
+        QTest::newRow("connection cut") << false;
+        QTest::newRow("network gone") << true;
+    }
+    void closeWhoseCommitLostItsAnswer()
+    {
+        QFETCH(bool, outage);
+        TcpRelay relay;
+        const QString server = QStringLiteral("localhost/%1").arg(relay.port());
+        OpenCompetition c({archerRow(1, 1, "Ann", "1A")}, server);
+        MessageCapture messages;
+        TfrmTableBrowser *browser = browserWithPostedName("Anne");
+        db::Database &database = c.dm.IBDBCompetition;
+        db::Transaction &transaction = browser->IBTransTableBrowser;
+        db::Transaction::setAfterServerCommit([&, once = true](db::Transaction &committed) mutable {
+            if (&committed != &transaction || !std::exchange(once, false)) return;
+            outage ? relay.stop() : cutConnection(database);
+            database.tableNames(); // meets the cut
+        });
+        const auto back = qScopeGuard([&] {
+            db::Transaction::setAfterServerCommit({});
+            relay.start();
+        });
+        if (outage) {
+            QVERIFY(!browser->close());
+            QCOMPARE(messages.messages.size(), 1);
+            const QString text = messages.texts()[0];
+            QVERIFY2(
+                text.startsWith(QString("The changes made in the table browser on ARCHER may not have been "
+                                        "stored: the connection to the database server \"%1\" is still "
+                                        "lost.")
+                                    .arg(server)) &&
+                    text.endsWith("they may be stored already. The browser keeps the changes. Close it "
+                                  "again once the cause is mended: that finds out what reached the database "
+                                  "and stores only what is missing, nothing twice. Or close the tool box to "
+                                  "give them up; what reached the database stays."),
+                qPrintable(text));
+            QCOMPARE(c.value("select NAME from ARCHER where ARCHERID = 1").toString(), "Anne");
+            relay.start();
+        }
+        QVERIFY(browser->close());
+        freeClosed();
+        QCOMPARE(messages.messages.size(), outage ? 1 : 0);
+        QCOMPARE(c.value("select list(NAME, '|') from ARCHER").toString(), "Anne");
     }
 
     // A row still in edit when the browser or the tool box closes is posted and stored with the rest, also

@@ -5,9 +5,11 @@
 
 #include "ChildProcess.h"
 #include "CompetitionFixture.h"
+#include "ConnectionCut.h"
 #include "DataGrid.h"
 #include "Database.h"
 #include "Exception.h"
+#include "ModalButton.h"
 #include "ProcessEnd.h"
 #include "Query.h"
 #include "RunEnd.h"
@@ -41,6 +43,7 @@ constexpr auto ChildBase = "TALLYX_TERMINATION_BASE";
 constexpr auto ChildTyping = "TALLYX_TERMINATION_TYPING";
 constexpr auto ChildLost = "TALLYX_TERMINATION_LOST";
 constexpr auto ChildExit = "TALLYX_TERMINATION_EXIT";
+constexpr auto ChildAnswerLost = "TALLYX_TERMINATION_ANSWER_LOST";
 // Exit code of a child whose connection did not survive the signal.
 constexpr int ConnectionLost = 3;
 const int TimeLimit = int(std::chrono::milliseconds(db::EndTimeLimit).count());
@@ -71,8 +74,9 @@ void sayReady()
 
 // Tallyx's main window and Administration on the competition, "Erik" typed into the grid as a new archer or
 // over the first one's name, not posted; with "lost" the network went before the name was typed, and a click
-// on a country met the lost connection. The run's end waits for the signal, or with "exit" comes by exit(1),
-// as Qt calls it when the display goes.
+// on a country met the lost connection; with "answer lost", OK was pressed and its commit landed but lost its
+// answer (the connection cut, or the network gone), and the box that says so is open. The run's end waits for
+// the signal, or with "exit" comes by exit(1), as Qt calls it when the display goes.
 int runAdministration()
 {
     TContest contest;
@@ -81,8 +85,9 @@ int runAdministration()
     contest.BaseFile = qEnvironmentVariable(ChildBase);
     const RunEnd runEnd;
     const bool lost = qEnvironmentVariableIsSet(ChildLost);
+    const QString answerLost = qEnvironmentVariable(ChildAnswerLost);
     // Never destroyed, as the globals of a run that a signal ends.
-    TcpRelay *network = lost ? new TcpRelay : nullptr;
+    TcpRelay *network = lost || answerLost == QLatin1String("network") ? new TcpRelay : nullptr;
     if (network) contest.Server = QStringLiteral("localhost/%1").arg(network->port());
     dmTallyx = new TdmTallyx;
     dmTallyx->SetContest(&contest);
@@ -91,7 +96,7 @@ int runAdministration()
     frmMainTallyx->show();
     auto *typing = new QTimer;
     typing->setInterval(5);
-    QObject::connect(typing, &QTimer::timeout, [typing, network] {
+    QObject::connect(typing, &QTimer::timeout, [typing, network, lost, answerLost] {
         if (!frmAdmin || QApplication::activeModalWidget() != frmAdmin) return;
         typing->stop();
         frmAdmin->activateWindow();
@@ -104,7 +109,7 @@ int runAdministration()
         }
         // A new row, or the first archer's name typed over.
         if (qEnvironmentVariable(ChildTyping) == QLatin1String("new")) QTest::keyClick(grid, Qt::Key_Insert);
-        if (network) {
+        if (lost) {
             network->stop();
             try {
                 // What a click on a country reads first, without its box.
@@ -115,6 +120,19 @@ int runAdministration()
         QTest::keyClick(grid, 'E'); // opens the editor, which takes the rest
         if (QWidget *editor = QApplication::focusWidget(); editor && editor != grid)
             QTest::keyClicks(editor, "rik");
+        if (!answerLost.isEmpty()) {
+            db::Transaction::setAfterServerCommit([network, once = true](db::Transaction &committed) mutable {
+                if (&committed != &dmTallyx->IBTransCompetition || !std::exchange(once, false)) return;
+                network ? network->stop() : cutConnection(dmTallyx->IBDBCompetition);
+                dmTallyx->IBDBCompetition.tableNames(); // meets the cut
+            });
+            // Ready once the box is open.
+            QTimer::singleShot(0, [] {
+                QTimer::singleShot(0, sayReady);
+                QTest::mouseClick(frmAdmin->dxbOK, Qt::LeftButton);
+            });
+            return;
+        }
         sayReady();
         if (qEnvironmentVariableIsSet(ChildExit)) QTimer::singleShot(0, [] { std::exit(1); });
     });
@@ -282,32 +300,52 @@ private slots:
         QTest::addColumn<int>("signal"); // 0: exit(1)
         QTest::addColumn<QString>("typing");
         QTest::addColumn<bool>("lost");
-        QTest::addColumn<QString>("named");
-        QTest::newRow("SIGTERM, a new archer") << SIGTERM << "new" << false << "the new archer \"Erik\"";
-        QTest::newRow("SIGINT, a new archer") << SIGINT << "new" << false << "the new archer \"Erik\"";
+        QTest::addColumn<QString>("line");
+        const QString typed = "Tallyx ended while \"Administration\" was open: what was done there was not "
+                              "stored, %1 being typed included.";
+        QTest::newRow("SIGTERM, a new archer")
+            << SIGTERM << "new" << false << typed.arg("the new archer \"Erik\"");
+        QTest::newRow("SIGINT, a new archer")
+            << SIGINT << "new" << false << typed.arg("the new archer \"Erik\"");
         QTest::newRow("SIGHUP, a name typed over")
-            << SIGHUP << "over" << false << "the archer \"Erik\" (ID 10)";
-        QTest::newRow("exit(), a new archer") << 0 << "new" << false << "the new archer \"Erik\"";
+            << SIGHUP << "over" << false << typed.arg("the archer \"Erik\" (ID 10)");
+        QTest::newRow("exit(), a new archer") << 0 << "new" << false << typed.arg("the new archer \"Erik\"");
         QTest::newRow("SIGTERM, a name typed over after a lost connection")
-            << SIGTERM << "over" << true << "the archer \"Erik\" (ID 10)";
+            << SIGTERM << "over" << true << typed.arg("the archer \"Erik\" (ID 10)");
         QTest::newRow("SIGINT, a new archer's name typed after a lost connection")
-            << SIGINT << "new" << true << "the new archer \"Erik\"";
+            << SIGINT << "new" << true << typed.arg("the new archer \"Erik\"");
         QTest::newRow("exit(), a name typed over after a lost connection")
-            << 0 << "over" << true << "the archer \"Erik\" (ID 10)";
+            << 0 << "over" << true << typed.arg("the archer \"Erik\" (ID 10)");
+        // OK posted the name, and its commit landed but lost its answer; its box is open when the signal
+        // comes. Connected again, the window read that it landed; with the network gone, that is not known.
+        QTest::newRow("SIGTERM, OK's commit lost its answer")
+            << SIGTERM << "answer lost" << false
+            << "Tallyx ended while \"Administration\" was open: what was done there up to its last OK was "
+               "stored, though the connection went before the answer came; what was done after it was not "
+               "stored.";
+        QTest::newRow("SIGTERM, OK's commit lost its answer with the network")
+            << SIGTERM << "answer lost" << true
+            << "Tallyx ended while \"Administration\" was open: what was done there may not have been stored "
+               "(the connection went after the database was asked to store it, before any answer came).";
     }
     void halfTypedArcherIsNamed()
     {
         QFETCH(int, signal);
         QFETCH(QString, typing);
         QFETCH(bool, lost);
-        QFETCH(QString, named);
+        QFETCH(QString, line);
+        const bool answerLost = typing == "answer lost";
+        if (answerLost) typing = "over";
         const CompetitionFixture seeded(sampleCompetition() +
                                         QStringList{"set generator GEN_ARCHER_ID to 20"});
         QStringList environment{childModeEntry("administration"),
                                 QStringLiteral("%1=%2").arg(ChildTyping, typing),
                                 QStringLiteral("%1=%2").arg(ChildCompetition, seeded.competitionFile.path()),
                                 QStringLiteral("%1=%2").arg(ChildBase, seeded.baseFile.path())};
-        if (lost) environment << QStringLiteral("%1=1").arg(ChildLost);
+        if (answerLost)
+            environment << QStringLiteral("%1=%2").arg(ChildAnswerLost, lost ? "network" : "cut");
+        else if (lost)
+            environment << QStringLiteral("%1=1").arg(ChildLost);
         if (!signal) environment << QStringLiteral("%1=1").arg(ChildExit);
         ChildProcess tallyx(QCoreApplication::applicationFilePath(), {}, environment);
         QVERIFY(tallyx.started());
@@ -320,15 +358,13 @@ private slots:
             QVERIFY2(tallyx.exited() && tallyx.exitCode() == 1, qPrintable(tallyx.endText()));
         }
         const QStringList lines = QString::fromLocal8Bit(tallyx.errorOutput()).split('\n');
-        QVERIFY2(lines.contains("Tallyx ended while \"Administration\" was open: what was done there was not "
-                                "stored, " +
-                                named + " being typed included."),
-                 tallyx.errorOutput().constData());
+        QVERIFY2(lines.contains(line), tallyx.errorOutput().constData());
         // Nothing tried to connect again, nor told of the lost connection.
-        QVERIFY2(!tallyx.errorOutput().contains("connection"), tallyx.errorOutput().constData());
+        QVERIFY2(!tallyx.errorOutput().contains("database server"), tallyx.errorOutput().constData());
         SideConnection side(seeded.competitionFile);
         QCOMPARE(side.value("select count(*) from ARCHER").toInt(), 3);
-        QCOMPARE(side.value("select NAME from ARCHER where ARCHERID = 10").toString(), QString("Anna"));
+        QCOMPARE(side.value("select NAME from ARCHER where ARCHERID = 10").toString(),
+                 QString(answerLost ? "Erik" : "Anna"));
     }
 
     void endsWithinSeconds_data()

@@ -850,6 +850,134 @@ private slots:
         QCOMPARE(other.value("select NAME from COUNTRY where COUNTRYNUMBER = 1"), stored);
     }
 
+    // Whether a commit's error says that what it stores may be stored already: only where the connection went
+    // after the commit was sent (its answer lost), and on each later try that cannot yet read whether it
+    // landed; once a start has read that, errors are plain again. Lost before the commit was sent (its mark
+    // written or not), it says nothing was stored. A transaction that does not journal keeps nothing to
+    // decide.
+    void commitErrorSaysWhetherItMayHaveLanded_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("undecided"); // each error raised, in order: 1 undecided, 0 not
+        QTest::addColumn<QStringList>("stored");
+        const QStringList renamed{"1 Renamed", "2 Two", "archer 10 Anna 1A", "competition First"};
+        // clang-format off
+        QTest::newRow("cut before the commit") << QStringList{"rename 1 Renamed", "cut"} << "0" << renamed;
+        QTest::newRow("cut between the mark and the commit")
+            << QStringList{"rename 1 Renamed", "mark, then cut"} << "0" << renamed;
+        QTest::newRow("answer lost") << QStringList{"rename 1 Renamed", "answer"} << "1" << renamed;
+        QTest::newRow("answer lost, nothing changed")
+            << QStringList{"answer"} << "0" << QStringList{"1 One", "2 Two", "archer 10 Anna 1A", "competition First"};
+        QTest::newRow("answer lost, retaining") << QStringList{"rename 1 Renamed", "answer retaining"} << "1" << renamed;
+        QTest::newRow("answer lost, then the server unreachable to a commit and to a reading")
+            << QStringList{"rename 1 Renamed", "answer", "unreachable", "unreachable read"} << "111" << renamed;
+        QTest::newRow("answer lost, read as landed, then cut before the next commit")
+            << QStringList{"rename 1 Renamed", "answer", "rename 2 Renamed-2", "cut"} << "10"
+            << QStringList{"1 Renamed", "2 Renamed-2", "archer 10 Anna 1A", "competition First"};
+        QTest::newRow("not journaling, answer lost, then the server unreachable")
+            << QStringList{"no journal", "rename 1 Renamed", "answer", "unreachable"} << "10" << renamed;
+        // clang-format on
+    }
+    void commitErrorSaysWhetherItMayHaveLanded()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, undecided);
+        QFETCH(QStringList, stored);
+        Journal j;
+        QString told;
+        // The commit's lost connection, and whether it says the commit may have landed.
+        auto fails = [&](const std::function<void()> &commit) {
+            try {
+                commit();
+                QFAIL("the commit did not fail");
+            } catch (const ConnectionError &e) {
+                told += e.commitUndecided() ? '1' : '0';
+                QCOMPARE(j.transaction.commitUndecided(), e.commitUndecided() && j.transaction.journaling());
+            }
+        };
+        for (const QString &step : steps) {
+            if (step == "no journal") {
+                j.transaction.setJournaling(false);
+            } else if (step == "cut") {
+                cutConnection(j.database);
+                fails([&] { j.transaction.commit(); });
+            } else if (step == "mark, then cut") {
+                Transaction::setBeforeServerCommit([&](Transaction &t) {
+                    if (&t != &j.transaction) return;
+                    cutConnection(j.database);
+                    j.database.tableNames(); // meets the cut
+                });
+                fails([&] { j.transaction.commit(); });
+                Transaction::setBeforeServerCommit({});
+            } else if (step.startsWith("answer")) {
+                CommitAnswerLost answerLost(j.transaction);
+                fails([&] { step == "answer" ? j.transaction.commit() : j.transaction.commitRetaining(); });
+                QVERIFY(answerLost.happened());
+            } else if (step.startsWith("unreachable")) {
+                const QString name = j.database.databaseName();
+                j.database.setDatabaseName(QString("localhost/%1:%2").arg(unusedPort()).arg(j.file.path()));
+                fails([&] {
+                    if (step == "unreachable read")
+                        j.countries.next();
+                    else if (j.transaction.hasLostChanges())
+                        j.transaction.commit();
+                    else
+                        j.transaction.start();
+                });
+                j.database.setDatabaseName(name);
+            } else {
+                j.change(step);
+            }
+            if (QTest::currentTestFailed()) return;
+        }
+        QCOMPARE(told, undecided);
+        j.transaction.ensureStarted();
+        j.transaction.commit();
+        QVERIFY(!j.transaction.commitUndecided());
+        QCOMPARE(j.stored(), stored);
+    }
+
+    // A snapshot begun anew after another user's change, whose making again then met a row another user
+    // held: what the later making again leaves out is still told as following that change, not a lost
+    // connection. Here the held row is one the transaction's statement did not touch at first (a country
+    // committed after it began), so that it is held while the transaction holds its own rows.
+    void restartThatMetAHeldRowIsStillToldAsARestart()
+    {
+        Journal j;
+        OtherUser other(j.file);
+        j.transaction.setLockTimeout(0);
+        j.transaction.commit(); // begun again without waiting for locks
+        for (DataSet *dataSet : std::initializer_list<DataSet *>{&j.countries, &j.competition, &j.archers})
+            dataSet->open();
+        j.change("rename 1 Mine");
+        j.change("run update COUNTRY set CONTACT = 'All' where COUNTRYNUMBER > 0");
+        other.run("insert into COUNTRY (COUNTRYNUMBER, NAME) values (3, 'Three')");
+        other.run("update ARCHER set LANE = '1B' where ARCHERID = 10");
+        other.hold("update COUNTRY set CONTACT = 'Held' where COUNTRYNUMBER = 3");
+        QVERIFY(j.archers.locate("ARCHERID", 10));
+        j.archers.edit();
+        j.archers.fieldByName("LANENO").setAsInteger(7);
+        QVERIFY_THROWS_EXCEPTION(LockConflictError, j.archers.post()); // another user changed archer 10
+        // Begun anew: making the statement again meets country 3, held.
+        QVERIFY_THROWS_EXCEPTION(LockConflictError, j.archers.post());
+        QVERIFY(j.transaction.hasLostChanges());
+        other.endHold(false);
+        other.run("update COUNTRY set NAME = 'Theirs' where COUNTRYNUMBER = 1");
+        j.archers.post();
+        QString message;
+        try {
+            j.transaction.commit();
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith("1 of the changes made here could not be made again after another user "
+                                    "changed the same rows:\rCOUNTRY with COUNTRYNUMBER 1"),
+                 qPrintable(message));
+        j.transaction.commit();
+        QCOMPARE(j.stored(), (QStringList{"1 Theirs / All", "2 Two / All", "3 Three / All",
+                                          "archer 10 Anna 1B 7", "competition First"}));
+    }
+
     // A journaling snapshot whose change met another user's change of a row begins anew, on the rows as
     // committed then: its earlier changes are made again first, its datasets are read again where they stood
     // with the row in edit as typed, and that row is stored over the other user's change (his change of
