@@ -213,10 +213,7 @@ void TForm1::VisReklamer()
         ShowingPicture = std::make_unique<TPictureJob>(AdFileName, Billede->PixelSize());
     NextPicture.reset();
     Billede->show();
-    if (AdIndex >= list->count() - 1)
-        AdIndex = 0;
-    else
-        ++AdIndex;
+    advanceAdIndex(list->count());
     if (ShowingPicture->Finished())
         showingPictureDone();
     else
@@ -273,10 +270,12 @@ void TForm1::reportBadPicture(const QPersistentModelIndex &entry, const QString 
     const int row = entry.row();
     delete list->takeItem(row);
     AdIndex = row;
-    if (AdIndex >= list->count() - 1)
-        AdIndex = 0;
-    else
-        ++AdIndex;
+    advanceAdIndex(list->count());
+}
+
+void TForm1::advanceAdIndex(int count)
+{
+    AdIndex = AdIndex >= count - 1 ? 0 : AdIndex + 1;
 }
 
 void TForm1::StartKnapClick()

@@ -85,6 +85,8 @@ private:
     void showingPictureDone();
     bool pictureWarningAllowed() const;
     void reportBadPicture(const QPersistentModelIndex &entry, const QString &setupFault);
+    // The cycle of pictures goes on to the entry after AdIndex among `count`, the first after the last.
+    void advanceAdIndex(int count);
 
     std::unique_ptr<THorlanSound> Sound;
     // The picture of the entry the next Ready shows, made (or being made) during the end.

@@ -382,11 +382,8 @@ bool Replay::leftOutOnRefusal(const Change &change, const std::function<void()> 
 QString Replay::rowName(const Change &change, const Values &key) const
 {
     const Statement::Redo &redo = change.redo;
-    QStringList parts;
-    for (const QString &name : parseParameters(redo.rowSql).parameters) {
-        if (parts.contains(name)) continue;
-        parts << name;
-    }
+    QStringList parts = parseParameters(redo.rowSql).parameters;
+    parts.removeDuplicates();
     for (QString &name : parts)
         name =
             QStringLiteral("%1 %2").arg(name.toUpper(), isNull(key.value(name)) ? QStringLiteral("no value")
